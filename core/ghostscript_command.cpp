@@ -1,0 +1,76 @@
+#include "core/ghostscript_command.h"
+
+#include <cstdio>
+
+namespace pagelark {
+
+namespace {
+
+std::string TooLong(std::string_view what, std::size_t length, std::size_t limit) {
+  return std::string(what) + "が長すぎます (" + std::to_string(length) + " バイト、上限 " +
+         std::to_string(limit) + " バイト)";
+}
+
+}  // namespace
+
+std::string GhostscriptCommand::PageFile(int page, PathStyle style) const {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", page);
+  return output_folder + PathSeparator(style) + base_name + "_" + number + extension;
+}
+
+std::string GhostscriptProgram(PathStyle style, std::string_view folder) {
+  return std::string(folder) + (style == PathStyle::Posix ? "/bin/gs" : "\\bin\\gswin32c.exe");
+}
+
+std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
+                            const PathContext& paths) {
+  const std::string folder =
+      options.Output == SameFolderMarker ? FolderPart(paths.style, input) : options.Output;
+  return MakeAbsolutePath(paths.style, folder, paths.current_directory);
+}
+
+Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,
+                                                   const GhostscriptFolders& folders,
+                                                   std::string_view input,
+                                                   const PathContext& paths) {
+  const std::size_t limit = MaxPathLength(paths.style);
+  const std::string absolute_input =
+      MakeAbsolutePath(paths.style, input, paths.current_directory);
+  if (absolute_input.size() > limit) {
+    return Status::Error(TooLong("入力ファイルのパス", absolute_input.size(), limit));
+  }
+
+  GhostscriptCommand command;
+  command.output_folder = OutputFolderFor(options, input, paths);
+  command.base_name = RemoveExtension(LastComponent(paths.style, input));
+  command.extension = std::string(options.GetExtension());
+  const std::size_t first_page_length = command.PageFile(1, paths.style).size();
+  if (first_page_length > limit) {
+    return Status::Error(TooLong("出力ファイルのパス", first_page_length, limit));
+  }
+
+  // Every "%" of the names doubled, so that the page number is the only
+  // placeholder and a "%pipe%" or "|" can never become a command.
+  const std::string pattern = EscapePercent(command.output_folder) + PathSeparator(paths.style) +
+                              EscapePercent(command.base_name) + "_%03d" + command.extension;
+  command.arguments = {
+      GhostscriptProgram(paths.style, folders.ghostscript),
+      "-dSAFER",
+      "-dBATCH",
+      "-dNOPAUSE",
+      "-I" + folders.work,
+      "-sFONTPATH=" + folders.fonts,
+      "-sDEVICE=" + std::string(options.GetDeviceName()),
+      "-r" + std::to_string(options.Dpi),
+      "-dGraphicsAlphaBits=4",
+      "-dTextAlphaBits=4",
+      "-sOutputFile=" + pattern,
+      // "-f" makes Ghostscript read the next text as a file name whatever
+      // it begins with ("-", "@", "%").
+      "-f" + absolute_input,
+  };
+  return command;
+}
+
+}  // namespace pagelark

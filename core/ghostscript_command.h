@@ -1,0 +1,54 @@
+// The Ghostscript run for one input file: its argument vector, the extra
+// environment of the child, and the output files it names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/conversion_options.h"
+#include "platform/status.h"
+
+namespace pagelark {
+
+// The three folders a run needs.
+struct GhostscriptFolders {
+  std::string ghostscript;  // the installation, as stored
+  std::string work;         // holds the extended font map
+  std::string fonts;        // handed to Ghostscript as its font path
+};
+
+struct GhostscriptCommand {
+  // arguments[0] is the program. Handed to the process start as they are:
+  // no shell and no re-splitting ever sees them.
+  std::vector<std::string> arguments;
+  // Variables set for the child on top of the inherited environment.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Absolute folder and base name of the images, as the user reads them.
+  std::string output_folder;
+  std::string base_name;
+  std::string extension;
+
+  // The file Ghostscript writes for a page (1 for the first): folder,
+  // separator, base name, "_", the page number in three digits, extension.
+  std::string PageFile(int page, PathStyle style) const;
+};
+
+// The program inside an installation folder: FOLDER/bin/gs, or
+// FOLDER\bin\gswin32c.exe with Windows paths. The folder is used as stored.
+std::string GhostscriptProgram(PathStyle style, std::string_view folder);
+
+// The output folder of an input: its own folder with Output "-" (the current
+// folder for a bare name), else Output; made absolute either way.
+std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
+                            const PathContext& paths);
+
+// Fails, with the reason, only when the input or the image names would be
+// longer than the platform allows.
+Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,
+                                                   const GhostscriptFolders& folders,
+                                                   std::string_view input,
+                                                   const PathContext& paths);
+
+}  // namespace pagelark

@@ -1,0 +1,63 @@
+// Path arithmetic for both path styles, as pure string functions.
+//
+// The program itself uses the POSIX style. The Windows style (backslash,
+// drive letters, drive roots) is kept so that a Windows build can share the
+// logic and so that its rules can be checked on any machine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pagelark {
+
+enum class PathStyle { Posix, Windows };
+
+// The style of the platform this program runs on.
+constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+
+// Longest path, in bytes, that the platform accepts: PATH_MAX less its
+// terminating zero on Linux, MAX_PATH on Windows.
+constexpr std::size_t MaxPathLength(PathStyle style) {
+  return style == PathStyle::Posix ? 4095 : 260;
+}
+
+char PathSeparator(PathStyle style);
+bool IsPathSeparator(PathStyle style, char c);
+
+// POSIX: begins with "/". Windows: begins with a backslash or has a colon as
+// its second character. The empty path is relative.
+bool IsAbsolutePath(PathStyle style, std::string_view path);
+
+// "/" on POSIX; "X:\", "X:" and "\" on Windows.
+bool IsRootPath(PathStyle style, std::string_view path);
+
+// folder and name with exactly one separator between them.
+std::string JoinPath(PathStyle style, std::string_view folder, std::string_view name);
+
+// Removes "." segments and lets each ".." remove the segment before it
+// (never the root). Empty segments are dropped; a trailing separator stays.
+std::string CanonicalizePath(PathStyle style, std::string_view path);
+
+// A relative path joined to current_directory and canonicalised; an absolute
+// path exactly as typed.
+std::string MakeAbsolutePath(PathStyle style, std::string_view path,
+                             std::string_view current_directory);
+
+// Removes one trailing separator unless the path is a root folder.
+std::string RemoveTrailingSeparator(PathStyle style, std::string_view path);
+
+// The path without its last component, as typed; a root folder keeps its
+// separator ("/a.pdf" gives "/", "C:\a.pdf" gives "C:\"). A bare name gives "".
+std::string FolderPart(PathStyle style, std::string_view path);
+
+// The last component of the path.
+std::string LastComponent(PathStyle style, std::string_view path);
+
+// A file name without the text from its last dot onwards.
+std::string RemoveExtension(std::string_view file_name);
+
+// Every "%" doubled, so that Ghostscript's output pattern takes it literally.
+std::string EscapePercent(std::string_view text);
+
+}  // namespace pagelark

@@ -1,0 +1,52 @@
+// Success or failure with the reason, and a value or the reason it is missing.
+// The program throws no exceptions; operations that can fail return these.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace pagelark {
+
+class Status {
+ public:
+  static Status Ok() { return Status(); }
+  static Status Error(std::string reason) { return Status(std::move(reason)); }
+
+  bool ok() const { return !reason_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  // Empty when ok().
+  const std::string& reason() const {
+    static const std::string kNone;
+    return reason_ ? *reason_ : kNone;
+  }
+
+ private:
+  Status() = default;
+  explicit Status(std::string reason) : reason_(std::move(reason)) {}
+  std::optional<std::string> reason_;
+};
+
+template <typename T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(Status error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const T& value() const& { return *value_; }
+  T& value() & { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  const T* operator->() const { return &*value_; }
+  T* operator->() { return &*value_; }
+  const T& operator*() const { return *value_; }
+  const std::string& reason() const { return error_.reason(); }
+  const Status& status() const { return error_; }
+
+ private:
+  std::optional<T> value_;
+  Status error_ = Status::Ok();
+};
+
+}  // namespace pagelark

@@ -1,0 +1,25 @@
+// Runs a program directly (no shell) and waits for it; for test set-up and
+// checks that must not depend on the code under test.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pagelark::testing {
+
+struct Finished {
+  int exit_code = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+Finished RunProgram(const std::vector<std::string>& arguments,
+                    const std::vector<std::pair<std::string, std::string>>& environment = {},
+                    const std::string& standard_input = "");
+
+// The first executable of that name on PATH, or "".
+std::string FindOnPath(const std::string& name);
+
+}  // namespace pagelark::testing

@@ -1,0 +1,150 @@
+// The built Ghostscript command run by the real Ghostscript on real files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ghostscript_command.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace pagelark {
+namespace {
+
+using testing::Exists;
+using testing::ListFolder;
+using testing::RunProgram;
+using testing::TempDir;
+
+class RealGhostscript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string gs = testing::FindOnPath("gs");
+    if (gs.empty()) GTEST_SKIP() << "Ghostscript is not installed";
+    // FOLDER/bin/gs
+    folders_.ghostscript = std::filesystem::path(gs).parent_path().parent_path().string();
+    folders_.work = dir_ / "work";
+    folders_.fonts = "/usr/share/fonts";
+    testing::MakeDirs(folders_.work);
+    original_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override {
+    if (!original_cwd_.empty()) std::filesystem::current_path(original_cwd_);
+  }
+
+  // Runs the command built for input and returns Ghostscript's exit code.
+  int Convert(const ConversionOptions& options, const std::string& input) {
+    const auto command = BuildGhostscriptCommand(options, folders_, input,
+                                                 {PathStyle::Posix, dir_.path()});
+    EXPECT_TRUE(command.ok()) << command.reason();
+    if (!command.ok()) return -1;
+    const testing::Finished finished = RunProgram(command->arguments);
+    last_error_ = finished.standard_error + finished.standard_output;
+    return finished.exit_code;
+  }
+
+  void CopySample(const std::string& sample, const std::string& to) {
+    std::filesystem::copy_file(testing::SamplePath(sample), to);
+  }
+
+  TempDir dir_;
+  GhostscriptFolders folders_;
+  std::filesystem::path original_cwd_;
+  std::string last_error_;
+};
+
+TEST_F(RealGhostscript, EveryPageOfPdfAndPostScriptInEachFormat) {
+  struct Format {
+    int code;
+    const char* extension;
+  } formats[] = {{1, ".bmp"}, {2, ".jpg"}, {3, ".png"}, {4, ".tiff"}, {0, ".jpg"}};
+  for (const char* sample : {"sample.pdf", "sample.ps"}) {
+    for (const Format& format : formats) {
+      const std::string folder = dir_ / ("out-" + std::to_string(format.code) + sample);
+      testing::MakeDirs(folder);
+      ConversionOptions options;
+      options.Format = format.code;
+      options.Dpi = 30;
+      options.Output = folder;
+      ASSERT_EQ(Convert(options, testing::SamplePath(sample)), 0) << last_error_;
+      const std::string base = std::string(sample).substr(0, 6);
+      EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{base + "_001" + format.extension,
+                                                               base + "_002" + format.extension}))
+          << sample << " format " << format.code;
+    }
+  }
+}
+
+TEST_F(RealGhostscript, NamesWithDotsPercentAndBlanksLandWhereTheySay) {
+  const std::string folder = dir_ / "100%d out %s dir";
+  testing::MakeDirs(folder);
+  CopySample("sample.pdf", folder + "/my.sample.v2.pdf");
+  ConversionOptions options;
+  options.Format = 3;
+  options.Dpi = 20;
+  ASSERT_EQ(Convert(options, folder + "/my.sample.v2.pdf"), 0) << last_error_;
+  EXPECT_EQ(ListFolder(folder),
+            (std::vector<std::string>{"my.sample.v2.pdf", "my.sample.v2_001.png",
+                                      "my.sample.v2_002.png"}));
+}
+
+// Names that Ghostscript would read as switches, argument files, pipes or
+// other devices. Each run writes its images where the names say or fails
+// with Ghostscript's own error; nothing is ever run and nothing else written.
+TEST_F(RealGhostscript, HostileNamesNeverRunAnythingOrWriteElsewhere) {
+  struct Case {
+    const char* input;   // in the test folder
+    const char* output;  // "-", or a folder under "o/"
+  } cases[] = {
+      {"-x.pdf", "-"},
+      {"@x.pdf", "-"},
+      {"-dNOSAFER.pdf", "-"},
+      {"%stdout", "-"},
+      {"%pipe%touch hit", "-"},
+      {"plain.pdf", "|touch hit"},
+      {"plain.pdf", "%pipe%touch hit"},
+      {"plain.pdf", "%d x"},
+      {"plain.pdf", "-"},
+  };
+  CopySample("sample.pdf", dir_ / "plain.pdf");
+  // An argument file that would switch the safe mode off if it were read.
+  testing::WriteFile(dir_ / "x.pdf", "-dNOSAFER\n");
+  int converted = 0;
+  for (const Case& c : cases) {
+    if (!Exists(dir_ / c.input)) CopySample("sample.pdf", dir_ / c.input);
+    ConversionOptions options;
+    options.Format = 3;
+    options.Dpi = 20;
+    std::string folder = dir_.path();
+    if (std::string(c.output) != "-") {
+      folder = options.Output = dir_ / (std::string("o/") + c.output);
+      testing::MakeDirs(folder);
+    }
+    const std::vector<std::string> before = ListFolder(folder);
+    const int exit_code = Convert(options, c.input);
+    const std::string base = std::filesystem::path(c.input).stem().string();
+    std::vector<std::string> with_images = before;
+    with_images.push_back(base + "_001.png");
+    with_images.push_back(base + "_002.png");
+    std::sort(with_images.begin(), with_images.end());
+    const std::vector<std::string> after = ListFolder(folder);
+    if (after == with_images) {
+      EXPECT_EQ(exit_code, 0) << c.input << " into " << c.output;
+      ++converted;
+    } else {
+      // Ghostscript refuses a few names in safe mode; then it writes nothing.
+      EXPECT_EQ(after, before) << c.input << " into " << c.output << ": " << last_error_;
+    }
+    EXPECT_FALSE(Exists(dir_ / "hit")) << c.input << " into " << c.output;
+  }
+  EXPECT_EQ(testing::ReadFile(dir_ / "x.pdf"), "-dNOSAFER\n");
+  // Most of these names are ordinary files and folders to Ghostscript.
+  EXPECT_GE(converted, 6);
+}
+
+}  // namespace
+}  // namespace pagelark

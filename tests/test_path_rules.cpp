@@ -1,0 +1,106 @@
+#include "core/path_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace pagelark {
+namespace {
+
+constexpr PathStyle kPosix = PathStyle::Posix;
+constexpr PathStyle kWindows = PathStyle::Windows;
+
+struct PathCase {
+  PathStyle style;
+  const char* path;
+  const char* expected;
+};
+
+TEST(PathRules, AbsoluteAndRoot) {
+  struct Case {
+    PathStyle style;
+    const char* path;
+    bool absolute;
+    bool root;
+  } cases[] = {
+      {kPosix, "/", true, true},          {kPosix, "/a", true, false},
+      {kPosix, "a/b", false, false},      {kPosix, "", false, false},
+      {kPosix, "C:\\x", false, false},    {kWindows, "C:\\", true, true},
+      {kWindows, "C:", true, true},       {kWindows, "\\", true, true},
+      {kWindows, "\\in\\a", true, false}, {kWindows, "C:a.pdf", true, false},
+      {kWindows, "in\\a", false, false},  {kWindows, "", false, false},
+      {kWindows, "/x", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAbsolutePath(c.style, c.path), c.absolute) << c.path;
+    EXPECT_EQ(IsRootPath(c.style, c.path), c.root) << c.path;
+  }
+}
+
+TEST(PathRules, MakeAbsoluteJoinsAndCanonicalisesRelativeValuesOnly) {
+  struct Case {
+    PathStyle style;
+    const char* path;
+    const char* cwd;
+    const char* expected;
+  } cases[] = {
+      {kPosix, "out", "/home/u/d", "/home/u/d/out"},
+      {kPosix, "./out/../img", "/home/u/d", "/home/u/d/img"},
+      {kPosix, "../../..", "/home/u", "/"},
+      {kPosix, "", "/home/u", "/home/u"},
+      {kPosix, "logs/", "/w", "/w/logs/"},
+      {kPosix, "a//b", "/w/", "/w/a/b"},
+      // Absolute values are taken as typed, dots and all.
+      {kPosix, "/x/./y/../z", "/w", "/x/./y/../z"},
+      {kWindows, "out", "C:\\d", "C:\\d\\out"},
+      {kWindows, "..\\..\\x", "C:\\d", "C:\\x"},
+      {kWindows, "", "C:\\d", "C:\\d"},
+      {kWindows, "out\\", "C:\\", "C:\\out\\"},
+      {kWindows, "D:\\a\\..\\b", "C:\\d", "D:\\a\\..\\b"},
+      {kWindows, "\\x\\.\\y", "C:\\d", "\\x\\.\\y"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeAbsolutePath(c.style, c.path, c.cwd), c.expected) << c.path << " in " << c.cwd;
+  }
+}
+
+TEST(PathRules, RemoveTrailingSeparatorKeepsRoots) {
+  const PathCase cases[] = {
+      {kPosix, "/a/b/", "/a/b"},     {kPosix, "/", "/"},       {kPosix, "/a//", "/a/"},
+      {kWindows, "C:\\a\\", "C:\\a"}, {kWindows, "C:\\", "C:\\"}, {kWindows, "\\", "\\"},
+      {kWindows, "C:\\a", "C:\\a"},
+  };
+  for (const PathCase& c : cases) EXPECT_EQ(RemoveTrailingSeparator(c.style, c.path), c.expected);
+}
+
+TEST(PathRules, FolderPartAndLastComponent) {
+  struct Case {
+    PathStyle style;
+    const char* path;
+    const char* folder;
+    const char* last;
+  } cases[] = {
+      {kPosix, "/in/a.pdf", "/in", "a.pdf"},
+      {kPosix, "/a.pdf", "/", "a.pdf"},
+      {kPosix, "rel/sub/a.pdf", "rel/sub", "a.pdf"},
+      {kPosix, "a.pdf", "", "a.pdf"},
+      {kWindows, "C:\\in\\a.pdf", "C:\\in", "a.pdf"},
+      {kWindows, "C:\\a.pdf", "C:\\", "a.pdf"},
+      {kWindows, "C:a.pdf", "C:", "a.pdf"},
+      {kWindows, "\\a.pdf", "\\", "a.pdf"},
+      {kWindows, "in/a.pdf", "", "in/a.pdf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderPart(c.style, c.path), c.folder) << c.path;
+    EXPECT_EQ(LastComponent(c.style, c.path), c.last) << c.path;
+  }
+}
+
+TEST(PathRules, RemoveExtensionAndEscapePercent) {
+  EXPECT_EQ(RemoveExtension("a.b.pdf"), "a.b");
+  EXPECT_EQ(RemoveExtension(".pdf"), "");
+  EXPECT_EQ(RemoveExtension("noext"), "noext");
+  EXPECT_EQ(EscapePercent("100%d x%"), "100%%d x%%");
+  EXPECT_EQ(EscapePercent("plain"), "plain");
+}
+
+}  // namespace
+}  // namespace pagelark
