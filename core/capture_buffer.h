@@ -1,0 +1,77 @@
+// The buffer that collects a child's standard error. It grows in whole steps
+// of 1024 bytes sized to the waiting data, and at least doubles, so that a
+// long capture costs linear time. The text ends at its first zero byte;
+// what follows one is read but not kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pagelark {
+
+namespace internal {
+struct Free {
+  void operator()(char* block) const { std::free(block); }
+};
+}  // namespace internal
+
+// A captured text, handed over without copying the capture.
+class CapturedText {
+ public:
+  CapturedText() = default;
+  CapturedText(std::unique_ptr<char, internal::Free> bytes, std::size_t length)
+      : bytes_(std::move(bytes)), length_(length) {}
+
+  std::string_view view() const { return {bytes_.get(), length_}; }
+  std::string str() const { return std::string(view()); }
+  bool empty() const { return length_ == 0; }
+  std::size_t size() const { return length_; }
+  friend bool operator==(const CapturedText& text, std::string_view other) {
+    return text.view() == other;
+  }
+
+ private:
+  std::unique_ptr<char, internal::Free> bytes_;
+  std::size_t length_ = 0;
+};
+
+// Capacity after making room for `waiting` more bytes behind `length`:
+// unchanged when they fit, else the larger of capacity + (waiting / 1024 + 1)
+// * 1024 and twice the capacity.
+std::size_t GrownCapacity(std::size_t capacity, std::size_t length, std::size_t waiting);
+
+class CaptureBuffer {
+ public:
+  static constexpr std::size_t kInitialCapacity = 1024;
+
+  CaptureBuffer();
+
+  // Room for at least count bytes behind the stored text, grown by the rule
+  // when they do not fit; valid until the next call.
+  char* PrepareAppend(std::size_t count);
+  // How many bytes the last PrepareAppend made room for (at least its count).
+  std::size_t room() const { return room_; }
+  // Keeps the first count bytes written through PrepareAppend.
+  void CommitAppend(std::size_t count);
+
+  std::size_t capacity() const { return capacity_; }
+  std::size_t length() const { return length_; }
+  // The text up to its first zero byte; the buffer starts over empty.
+  CapturedText TakeText();
+
+ private:
+  // realloc lets a large buffer grow by remapping instead of copying.
+  std::unique_ptr<char, internal::Free> bytes_;
+  std::unique_ptr<char, internal::Free> discard_;  // where bytes after a zero byte go
+  std::size_t discard_size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;
+  std::size_t room_ = 0;
+  bool terminated_ = false;
+  bool discarding_ = false;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,53 @@
+#include "core/runner.h"
+
+#include "core/capture_buffer.h"
+#include "core/message_pump.h"
+
+namespace pagelark {
+
+namespace {
+
+// Reads everything waiting in the pipe in one read, and whatever else has
+// arrived meanwhile that fits the buffer's free room: the read never blocks,
+// since at least the waiting bytes are there.
+void ReadWaiting(ChildProcess& child, CaptureBuffer& buffer) {
+  const Result<std::size_t> waiting = child.BytesWaiting();
+  if (!waiting.ok() || *waiting == 0) return;
+  char* into = buffer.PrepareAppend(*waiting);
+  const Result<std::size_t> read = child.Read(into, buffer.room());
+  if (read.ok()) buffer.CommitAppend(*read);
+}
+
+}  // namespace
+
+CaptureResult RunAndCapture(const SpawnRequest& request, RunnerServices services) {
+  CaptureResult capture;
+  CaptureBuffer buffer;
+
+  Result<std::unique_ptr<ErrorPipe>> pipe = services.processes.CreateErrorPipe();
+  if (!pipe.ok()) {
+    services.message_boxes.Show(kPipeFailedMessage, kRunnerErrorCaption, MessageIcon::kError);
+    return capture;
+  }
+  Result<std::unique_ptr<ChildProcess>> started =
+      services.processes.Start(request, std::move(pipe).value());
+  if (!started.ok()) {
+    services.message_boxes.Show(kProcessFailedMessage, kRunnerErrorCaption, MessageIcon::kError);
+    return capture;
+  }
+  ChildProcess& child = **started;
+
+  // Each slice ends when the child writes or ends, and after 500 ms at most;
+  // the queue is pumped after every slice that did not see the end.
+  while (child.Wait(kWaitSlice) != WaitOutcome::kEnded) {
+    ReadWaiting(child, buffer);
+    PumpPendingMessages(services.queue);
+  }
+  ReadWaiting(child, buffer);  // written after the last slice
+
+  capture.result = child.Finish().Succeeded() ? 1 : 0;
+  capture.text = buffer.TakeText();
+  return capture;
+}
+
+}  // namespace pagelark

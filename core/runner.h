@@ -1,0 +1,40 @@
+// Runs one command hidden, captures its standard error, and dispatches window
+// messages while it waits.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "core/capture_buffer.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+#include "platform/process.h"
+
+namespace pagelark {
+
+struct RunnerServices {
+  ProcessService& processes;
+  MessageBoxes& message_boxes;
+  MessageQueue& queue;
+};
+
+struct CaptureResult {
+  // 1 when the child started and ended with exit code 0, else 0.
+  int result = 0;
+  // Its standard error up to the first zero byte; empty when it wrote
+  // nothing or did not start.
+  CapturedText text;
+};
+
+// The longest wait between two pumps of the message queue.
+inline constexpr std::chrono::milliseconds kWaitSlice{500};
+
+inline constexpr const char* kPipeFailedMessage = "パイプの作成に失敗しました";
+inline constexpr const char* kProcessFailedMessage = "プロセスの作成に失敗しました";
+inline constexpr const char* kRunnerErrorCaption = "エラー";
+
+// The child inherits standard input and output. A failure to create the pipe
+// or to start the child shows an error box; the text is then empty.
+CaptureResult RunAndCapture(const SpawnRequest& request, RunnerServices services);
+
+}  // namespace pagelark

@@ -1,0 +1,22 @@
+// Message boxes without an owner window. Texts are UTF-8; the platform
+// converts them where it shows them.
+#pragma once
+
+#include <string>
+
+namespace pagelark {
+
+enum class MessageIcon { kNone, kError, kWarning, kInformation };
+
+// Values of the button that ended a box.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Shows the box with an OK button and returns when it is dismissed.
+  virtual int Show(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,150 @@
+// A stand-in for Ghostscript that does what its script says: write given
+// bytes to standard error or output, in chunks, with pauses, write page
+// images where -sOutputFile= points, and end with an exit code or a signal.
+//
+// The script is the environment variable FAKE_GS_SCRIPT, else the input file
+// (the -f argument) when it begins with "#!fake-gs". One command per line:
+//   stderr TEXT            TEXT with \n \r \t \0 \\ \xHH escapes
+//   stdout TEXT
+//   stderr-fill BYTES [CHUNK [PAUSE_MS]]   BYTES of text lines, CHUNK at a time
+//   stdin-to-stderr        copies standard input to standard error
+//   sleep MS
+//   pages N                writes N page files by the output pattern
+//   record PATH            appends the arguments and TMPDIR to PATH
+//   exit CODE
+//   signal NUMBER
+// Without a script it writes one page and exits with 0.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '0': out += '\0'; break;
+      case 'x':
+        out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+        i += 2;
+        break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string ArgumentAfter(int argc, char** argv, const char* prefix) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
+      return argv[i] + std::strlen(prefix);
+    }
+  }
+  return "";
+}
+
+// Ghostscript's reading of the pattern: "%%" is "%", "%03d" the page number.
+std::string PageFile(const std::string& pattern, int page) {
+  std::string name;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "%%") == 0) {
+      name += '%';
+      ++i;
+    } else if (pattern.compare(i, 4, "%03d") == 0) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%03d", page);
+      name += number;
+      i += 3;
+    } else {
+      name += pattern[i];
+    }
+  }
+  return name;
+}
+
+std::string ReadScript(int argc, char** argv) {
+  if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
+  std::ifstream in(ArgumentAfter(argc, argv, "-f"), std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (content.rfind("#!fake-gs", 0) == 0) return content;
+  return "pages 1";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::istringstream script(ReadScript(argc, argv));
+  std::string line;
+  while (std::getline(script, line)) {
+    const std::size_t blank = line.find(' ');
+    const std::string command = line.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (command == "stderr") {
+      WriteAll(2, Unescape(rest));
+    } else if (command == "stdout") {
+      WriteAll(1, Unescape(rest));
+    } else if (command == "stderr-fill") {
+      std::istringstream numbers(rest);
+      long long bytes = 0, chunk = 65536, pause_ms = 0;
+      numbers >> bytes >> chunk >> pause_ms;
+      if (chunk <= 0) chunk = 65536;
+      std::string block;
+      while (static_cast<long long>(block.size()) < chunk) block += "warning: filler line\n";
+      block.resize(static_cast<std::size_t>(chunk));
+      for (long long left = bytes; left > 0; left -= chunk) {
+        WriteAll(2, block.substr(0, static_cast<std::size_t>(std::min(left, chunk))));
+        if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      }
+    } else if (command == "stdin-to-stderr") {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(0, buffer, sizeof buffer)) > 0) WriteAll(2, std::string(buffer, n));
+    } else if (command == "sleep") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+    } else if (command == "pages") {
+      const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
+      for (int page = 1; page <= std::atoi(rest.c_str()); ++page) {
+        std::ofstream(PageFile(pattern, page), std::ios::binary) << "fake page " << page << "\n";
+      }
+    } else if (command == "record") {
+      std::ofstream out(rest, std::ios::app | std::ios::binary);
+      for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
+      const char* tmpdir = std::getenv("TMPDIR");
+      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\n--\n";
+    } else if (command == "exit") {
+      return std::atoi(rest.c_str());
+    } else if (command == "signal") {
+      signal(std::atoi(rest.c_str()), SIG_DFL);
+      raise(std::atoi(rest.c_str()));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,210 @@
+// The runner against the real process layer, with our stand-in Ghostscript
+// told what to write and how to end.
+#include "core/runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/capture_buffer.h"
+#include "platform/posix/posix_process.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace pagelark {
+namespace {
+
+using testing::FilledQueue;
+using testing::RecordingMessageBoxes;
+
+SpawnRequest StandIn(const std::string& script) {
+  return {{FAKE_GHOSTSCRIPT_PATH}, {{"FAKE_GS_SCRIPT", script}}};
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  CaptureResult Run(const SpawnRequest& request) {
+    return RunAndCapture(request, {processes_, boxes_, queue_});
+  }
+  PosixProcessService processes_;
+  RecordingMessageBoxes boxes_;
+  FilledQueue queue_;
+};
+
+TEST(CaptureGrowth, StepsOf1024SizedToTheWaitingDataAndAtLeastDoubling) {
+  struct Case {
+    std::size_t capacity, length, waiting, grown;
+  } cases[] = {
+      {1024, 0, 1024, 1024},    {1024, 0, 1025, 3072},  {1024, 1000, 100, 2048},
+      {1024, 0, 0, 1024},       {1024, 1024, 1, 2048},  {3072, 3000, 5000, 8192},
+      // Doubling takes over where one step would be small against the buffer.
+      {1 << 20, 1 << 20, 10, 2 << 20},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GrownCapacity(c.capacity, c.length, c.waiting), c.grown)
+        << c.capacity << " " << c.length << " " << c.waiting;
+  }
+}
+
+TEST(CaptureGrowth, BufferKeepsTextUpToTheFirstZeroByte) {
+  CaptureBuffer buffer;
+  std::memcpy(buffer.PrepareAppend(1024), std::string(1024, 'a').data(), 1024);
+  buffer.CommitAppend(1024);
+  EXPECT_EQ(buffer.capacity(), 1024u);
+  std::memcpy(buffer.PrepareAppend(1), "b", 1);
+  buffer.CommitAppend(1);
+  EXPECT_EQ(buffer.capacity(), 2048u);
+  std::memcpy(buffer.PrepareAppend(4), "c\0de", 4);
+  buffer.CommitAppend(4);
+  const std::size_t capacity = buffer.capacity();
+  // After a zero byte, data is read but dropped: the buffer stops growing.
+  buffer.PrepareAppend(1 << 20);
+  buffer.CommitAppend(1 << 20);
+  EXPECT_EQ(buffer.capacity(), capacity);
+  EXPECT_EQ(buffer.TakeText().str(), std::string(1024, 'a') + "bc");
+}
+
+TEST_F(Runner, ResultAndCapturedTextByHowTheChildEnds) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int result;
+    std::string text;
+  } cases[] = {
+      {"silent success", "", 1, ""},
+      {"silent failure", "exit 3", 0, ""},
+      {"warning and success", "stderr warning: x\\n", 1, "warning: x\n"},
+      {"error and failure", "stderr no end of line\nexit 1", 0, "no end of line"},
+      {"exactly 1024 bytes", "stderr-fill 1024", 1, ""},
+      {"1025 bytes", "stderr-fill 1025", 1, ""},
+      {"zero byte ends the text", "stderr before\\0after\\n", 1, "before"},
+      {"killed by a signal", "stderr partial\nsignal 9", 0, "partial"},
+      {"terminated by a signal", "signal 15", 0, ""},
+      {"output after the last slice", "sleep 700\nstderr late\\n", 1, "late\n"},
+      {"more than the pipe holds", "stderr-fill 300000 4096", 1, ""},
+      {"chunks with pauses over several slices", "stderr-fill 6000 1000 200", 1, ""},
+      {"carriage returns kept", "stderr a\\r\\nb\\r\\n", 1, "a\r\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    const CaptureResult capture = Run(StandIn(c.script));
+    EXPECT_EQ(capture.result, c.result) << c.name;
+    if (c.script.rfind("stderr-fill", 0) == 0) {
+      const std::size_t bytes = std::stoul(c.script.substr(12));
+      EXPECT_EQ(capture.text.size(), bytes) << c.name;
+      EXPECT_EQ(capture.text.str().substr(0, 21), "warning: filler line\n") << c.name;
+    } else {
+      EXPECT_EQ(capture.text.str(), c.text) << c.name;
+    }
+  }
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(Runner, MissingProgramShowsOneBoxAndGivesAnEmptyText) {
+  const CaptureResult capture = Run({{"/nonexistent/bin/gs", "-dSAFER"}, {}});
+  EXPECT_EQ(capture.result, 0);
+  EXPECT_TRUE(capture.text.empty());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, "プロセスの作成に失敗しました");
+  EXPECT_EQ(boxes_.shown[0].caption, "エラー");
+  EXPECT_EQ(boxes_.shown[0].icon, MessageIcon::kError);
+}
+
+TEST_F(Runner, PipeFailureShowsItsBox) {
+  class NoPipes : public PosixProcessService {
+   public:
+    Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() override {
+      return Status::Error("too many open files");
+    }
+  } no_pipes;
+  const CaptureResult capture = RunAndCapture(StandIn(""), {no_pipes, boxes_, queue_});
+  EXPECT_EQ(capture.result, 0);
+  EXPECT_TRUE(capture.text.empty());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, "パイプの作成に失敗しました");
+  EXPECT_EQ(boxes_.shown[0].caption, "エラー");
+}
+
+TEST_F(Runner, ChildThatEndsAtOnceIsNotPumpedFor) {
+  queue_.queued = {{QueuedMessage::kPaint, 0}};
+  EXPECT_EQ(Run(StandIn("exit 0")).result, 1);
+  EXPECT_EQ(queue_.peeks, 0);
+  EXPECT_EQ(queue_.queued.size(), 1u);
+}
+
+TEST_F(Runner, QueueIsPumpedEverySliceWhileTheChildRuns) {
+  queue_.queued = {{QueuedMessage::kPaint, 0}, {QueuedMessage::kQuit, 0}};
+  EXPECT_EQ(Run(StandIn("sleep 1300")).result, 1);
+  // Slices of at most 500 ms: at least two pumps in 1.3 s.
+  EXPECT_GE(queue_.peeks, 2);
+  ASSERT_EQ(queue_.dispatched.size(), 1u);
+  // The quit request stays queued for after the run.
+  ASSERT_EQ(queue_.queued.size(), 1u);
+  EXPECT_EQ(queue_.queued.front().message, QueuedMessage::kQuit);
+}
+
+// Points one of our standard descriptors elsewhere for the length of a scope.
+class RedirectedFd {
+ public:
+  RedirectedFd(int fd, const std::string& path, int flags) : fd_(fd), saved_(dup(fd)) {
+    const int replacement = open(path.c_str(), flags, 0600);
+    dup2(replacement, fd);
+    close(replacement);
+  }
+  ~RedirectedFd() {
+    dup2(saved_, fd_);
+    close(saved_);
+  }
+
+ private:
+  int fd_;
+  int saved_;
+};
+
+TEST_F(Runner, StandardInputAndOutputAreInheritedNotCaptured) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "in.txt", "from our standard input\n");
+  CaptureResult capture;
+  {
+    fflush(stdout);
+    RedirectedFd input(0, dir / "in.txt", O_RDONLY);
+    RedirectedFd output(1, dir / "out.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    capture = Run(StandIn("stdout to our standard output\\n\nstdin-to-stderr"));
+  }
+  EXPECT_EQ(capture.result, 1);
+  EXPECT_EQ(capture.text.str(), "from our standard input\n");
+  EXPECT_EQ(testing::ReadFile(dir / "out.txt"), "to our standard output\n");
+}
+
+TEST_F(Runner, EnvironmentReachesTheChild) {
+  testing::TempDir dir;
+  SpawnRequest request = StandIn("record " + (dir / "args.txt"));
+  request.arguments.push_back("-dSAFER");
+  request.arguments.push_back("two words");
+  request.environment.push_back({"TMPDIR", "/private/tmp"});
+  EXPECT_EQ(Run(request).result, 1);
+  EXPECT_EQ(testing::ReadFile(dir / "args.txt"),
+            std::string(FAKE_GHOSTSCRIPT_PATH) + "\n-dSAFER\ntwo words\nTMPDIR=/private/tmp\n--\n");
+}
+
+TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {
+  const std::string gs = testing::FindOnPath("gs");
+  if (gs.empty()) GTEST_SKIP() << "Ghostscript is not installed";
+  testing::TempDir dir;
+  for (const char* fixture : {"not-a-pdf.pdf", "warnings.ps"}) {
+    const std::vector<std::string> arguments = {
+        gs, "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=png16m", "-r20",
+        "-sOutputFile=" + (dir / "page_%03d.png"), "-f" + testing::FixturePath(fixture)};
+    const testing::Finished direct = testing::RunProgram(arguments);
+    const CaptureResult capture = Run({arguments, {}});
+    EXPECT_EQ(capture.result, direct.exit_code == 0 ? 1 : 0) << fixture;
+    EXPECT_FALSE(capture.text.empty()) << fixture;
+    EXPECT_EQ(capture.text.str(), direct.standard_error) << fixture;
+  }
+}
+
+}  // namespace
+}  // namespace pagelark
