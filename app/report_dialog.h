@@ -1,0 +1,29 @@
+// The report of a batch, in a read-only text field that scrolls both ways.
+#pragma once
+
+#include <string>
+
+#include "platform/dialog.h"
+
+namespace pagelark {
+
+class ReportDialog : public Dialog {
+ public:
+  static constexpr int kTemplateId = 131;
+  static constexpr int kReportField = 1007;
+
+  explicit ReportDialog(WindowSystem& windows) : Dialog(windows, kTemplateId) {}
+
+  // The report, in the system code page.
+  std::string ReportText;
+
+ protected:
+  bool DoDataExchange(DataExchange& exchange) override {
+    exchange.Text(kReportField, ReportText);
+    return true;
+  }
+  // The caption, then the report with single line feeds.
+  std::string TerminalText() override;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,62 @@
+// What a window system gives one dialog: a window made from its template,
+// its controls addressed by id, and the calls back into the dialog.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/geometry.h"
+
+namespace pagelark {
+
+// Calls from the window system into the dialog it hosts.
+class DialogEvents {
+ public:
+  virtual ~DialogEvents() = default;
+  // Once, after the controls exist and before the window is shown; returns
+  // whether the window system is to place the focus itself.
+  virtual bool HandleInitDialog() = 0;
+  // A button was clicked, or Enter (IDOK) or Esc or a close request
+  // (IDCANCEL) came in.
+  virtual void HandleCommand(int id) = 0;
+  // What the dialog shows when no window can open.
+  virtual std::string TerminalText() = 0;
+};
+
+// Control texts are 8-bit text in the system code page.
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+
+  // Modeless: creates the window (hidden unless the template says visible)
+  // and runs HandleInitDialog. False when it cannot.
+  virtual bool Create() = 0;
+  // Modal: creates, runs HandleInitDialog, shows, and returns the id given to
+  // End. -1 when the window cannot be created.
+  virtual int RunModal() = 0;
+  virtual void End(int result) = 0;
+  virtual void Show(bool visible) = 0;
+  virtual void Destroy() = 0;
+  virtual bool Exists() const = 0;
+
+  virtual std::string GetText(int control_id) = 0;
+  virtual void SetText(int control_id, const std::string& text) = 0;
+  virtual void Enable(int control_id, bool enabled) = 0;
+  virtual bool IsEnabled(int control_id) = 0;
+  // -1 when no item is selected; an index out of range selects none.
+  virtual int GetSelection(int control_id) = 0;
+  virtual void SetSelection(int control_id, int index) = 0;
+  virtual bool IsChecked(int control_id) = 0;
+  virtual void SetChecked(int control_id, bool checked) = 0;
+  virtual void Focus(int control_id) = 0;
+  virtual void SelectAll(int control_id) = 0;
+
+  // The window's rectangle and the primary screen's, in screen pixels.
+  virtual Rect WindowRect() = 0;
+  virtual Rect DesktopRect() = 0;
+  // Moves the window to x, y without resizing it and keeps it above others.
+  virtual void MoveTopmost(int x, int y) = 0;
+  virtual void SetIcon(const std::string& icon_name) = 0;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,70 @@
+#include "platform/qt/qt_window_system.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "platform/qt/qt_batch_queue.h"
+#include "platform/qt/qt_dialog_host.h"
+#include "platform/qt/qt_text.h"
+
+namespace pagelark {
+
+QtWindowSystem::QtWindowSystem(std::string application_title)
+    : application_title_(std::move(application_title)), argv0_(application_title_) {
+  argv_[0] = argv0_.data();
+}
+
+QtWindowSystem::~QtWindowSystem() = default;
+
+void QtWindowSystem::EnsureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  application_ = std::make_unique<QApplication>(argc_, argv_);
+  QApplication::setApplicationName(FromUtf8(application_title_));
+  // The program ends when start-up is done, not when its last window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+std::unique_ptr<DialogHost> QtWindowSystem::CreateDialogHost(const DialogTemplate& dialog_template,
+                                                             DialogEvents& events) {
+  EnsureApplication();
+  return CreateQtDialogHost(dialog_template, events);
+}
+
+std::unique_ptr<MessageQueue> QtWindowSystem::OpenBatchQueue() {
+  EnsureApplication();
+  return CreateQtBatchQueue();
+}
+
+void QtWindowSystem::OpenWebPage(const std::string& address) {
+  EnsureApplication();
+  QDesktopServices::openUrl(QUrl(FromUtf8(address)));
+}
+
+std::optional<std::string> QtWindowSystem::BrowseForFolder(const std::string& title,
+                                                           const std::string& preselect) {
+  EnsureApplication();
+  const QString folder = QFileDialog::getExistingDirectory(
+      QApplication::activeWindow(), FromUtf8(title), FromSystem(preselect),
+      QFileDialog::ShowDirsOnly);
+  if (folder.isEmpty()) return std::nullopt;
+  return ToSystem(folder);
+}
+
+int QtWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
+  EnsureApplication();
+  QMessageBox::Icon qt_icon = QMessageBox::NoIcon;
+  switch (icon) {
+    case MessageIcon::kError: qt_icon = QMessageBox::Critical; break;
+    case MessageIcon::kWarning: qt_icon = QMessageBox::Warning; break;
+    case MessageIcon::kInformation: qt_icon = QMessageBox::Information; break;
+    case MessageIcon::kNone: break;
+  }
+  QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok);
+  box.exec();
+  return kIdOk;
+}
+
+}  // namespace pagelark

@@ -1,0 +1,42 @@
+// The window system on Qt 6 Widgets. The application object is made on the
+// first call that needs a window, so a run that shows nothing never starts
+// Qt.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/window_system.h"
+
+class QApplication;
+
+namespace pagelark {
+
+class QtWindowSystem : public WindowSystem, private MessageBoxes {
+ public:
+  explicit QtWindowSystem(std::string application_title);
+  ~QtWindowSystem() override;
+
+  MessageBoxes& message_boxes() override { return *this; }
+  std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
+                                               DialogEvents& events) override;
+  std::unique_ptr<MessageQueue> OpenBatchQueue() override;
+  void OpenWebPage(const std::string& address) override;
+  std::optional<std::string> BrowseForFolder(const std::string& title,
+                                             const std::string& preselect) override;
+  std::string ApplicationTitle() override { return application_title_; }
+
+  // Starts Qt if it is not running yet.
+  void EnsureApplication();
+
+ private:
+  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
+
+  std::string application_title_;
+  std::string argv0_;
+  int argc_ = 1;
+  char* argv_[2] = {nullptr, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,25 @@
+// The system code page: the locale's character set. The program's own texts
+// are UTF-8 in the source and converted here where the locale differs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pagelark {
+
+enum class CodePage {
+  kUtf8,
+  kShiftJis,  // Shift_JIS, CP932
+  kGbk,       // GBK, GB18030, CP936
+  kBig5,      // Big5, CP950
+  kUhc,       // CP949
+  kSingleByte,
+};
+
+// Reads the locale once it has been set with setlocale(LC_ALL, "").
+CodePage ActiveCodePage();
+// Bytes that cannot be converted become "?".
+std::string Utf8ToSystem(std::string_view utf8);
+std::string SystemToUtf8(std::string_view text);
+
+}  // namespace pagelark

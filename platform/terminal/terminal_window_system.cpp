@@ -1,0 +1,127 @@
+#include "platform/terminal/terminal_window_system.h"
+
+#include <map>
+
+#include "platform/system_text.h"
+
+namespace pagelark {
+
+namespace {
+
+struct ControlState {
+  std::string text;  // system code page
+  bool enabled = true;
+  bool checked = false;
+  int selection = -1;
+  int item_count = 0;
+};
+
+// Keeps each control's state so that the dialog's data exchange works as it
+// would on a screen; showing the dialog prints its text.
+class TerminalDialogHost : public DialogHost {
+ public:
+  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, std::ostream& out)
+      : template_(t), events_(events), out_(out) {}
+
+  bool Create() override {
+    Build();
+    events_.HandleInitDialog();
+    if (template_.style & style::kVisible) Show(true);
+    return true;
+  }
+  int RunModal() override {
+    Build();
+    events_.HandleInitDialog();
+    if (!ended_) Print();
+    exists_ = false;
+    return ended_ ? result_ : kIdCancel;
+  }
+  void End(int result) override {
+    ended_ = true;
+    result_ = result;
+  }
+  void Show(bool visible) override {
+    if (visible && exists_ && !shown_) Print();
+    shown_ = visible;
+  }
+  void Destroy() override { exists_ = false; }
+  bool Exists() const override { return exists_; }
+
+  std::string GetText(int id) override { return controls_[id].text; }
+  void SetText(int id, const std::string& text) override { controls_[id].text = text; }
+  void Enable(int id, bool enabled) override { controls_[id].enabled = enabled; }
+  bool IsEnabled(int id) override { return controls_[id].enabled; }
+  int GetSelection(int id) override { return controls_[id].selection; }
+  void SetSelection(int id, int index) override {
+    ControlState& state = controls_[id];
+    state.selection = index >= 0 && index < state.item_count ? index : -1;
+  }
+  bool IsChecked(int id) override { return controls_[id].checked; }
+  void SetChecked(int id, bool checked) override { controls_[id].checked = checked; }
+  void Focus(int) override {}
+  void SelectAll(int) override {}
+  Rect WindowRect() override { return {}; }
+  Rect DesktopRect() override { return {}; }
+  void MoveTopmost(int, int) override {}
+  void SetIcon(const std::string&) override {}
+
+ private:
+  void Build() {
+    controls_.clear();
+    for (const ControlTemplate& control : template_.controls) {
+      ControlState& state = controls_[control.id];
+      state.text = Utf8ToSystem(control.text);
+      state.item_count = static_cast<int>(control.items.size());
+      state.enabled = !(control.style & style::kDisabled);
+    }
+    exists_ = true;
+    ended_ = false;
+  }
+  void Print() { out_ << events_.TerminalText() << "\n" << std::flush; }
+
+  const DialogTemplate& template_;
+  DialogEvents& events_;
+  std::ostream& out_;
+  std::map<int, ControlState> controls_;
+  bool exists_ = false;
+  bool shown_ = false;
+  bool ended_ = false;
+  int result_ = kIdCancel;
+};
+
+class EmptyQueue : public MessageQueue {
+ public:
+  std::optional<QueuedMessage> PeekFirst() override { return std::nullopt; }
+  void DispatchFirst() override {}
+};
+
+}  // namespace
+
+TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out)
+    : application_title_(std::move(application_title)), out_(out) {}
+
+std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
+    const DialogTemplate& dialog_template, DialogEvents& events) {
+  return std::make_unique<TerminalDialogHost>(dialog_template, events, out_);
+}
+
+std::unique_ptr<MessageQueue> TerminalWindowSystem::OpenBatchQueue() {
+  return std::make_unique<EmptyQueue>();
+}
+
+void TerminalWindowSystem::OpenWebPage(const std::string& address) {
+  out_ << Utf8ToSystem(application_title_) << ": " << address << "\n" << std::flush;
+}
+
+std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::string&,
+                                                                 const std::string&) {
+  return std::nullopt;
+}
+
+int TerminalWindowSystem::Show(const std::string& text, const std::string& caption,
+                               MessageIcon) {
+  out_ << Utf8ToSystem(application_title_ + ": " + caption + ": " + text) << "\n" << std::flush;
+  return kIdOk;
+}
+
+}  // namespace pagelark

@@ -1,0 +1,35 @@
+// The window system the dialogs and messages run on: Qt with a display, the
+// terminal without one.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dialog_host.h"
+#include "platform/dialog_template.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+
+namespace pagelark {
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  virtual MessageBoxes& message_boxes() = 0;
+  virtual std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
+                                                       DialogEvents& events) = 0;
+  // The queue a batch pumps. Close and quit requests that arrive while it
+  // exists wait until it is destroyed.
+  virtual std::unique_ptr<MessageQueue> OpenBatchQueue() = 0;
+  // Opens the address in the user's browser; nothing is reported if none opens.
+  virtual void OpenWebPage(const std::string& address) = 0;
+  // A folder the user picked (system code page), or nullopt when cancelled.
+  virtual std::optional<std::string> BrowseForFolder(const std::string& title,
+                                                     const std::string& preselect) = 0;
+  // The caption of the program's own message boxes: the executable's name.
+  virtual std::string ApplicationTitle() = 0;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,206 @@
+// The progress notice and the report dialog as real Qt widgets.
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/progress_window.h"
+#include "app/report_dialog.h"
+#include "core/message_pump.h"
+#include "platform/qt/qt_window_system.h"
+#include "tests/support/qt_helpers.h"
+
+namespace pagelark {
+namespace {
+
+using testing::FindWindow;
+using testing::SaveScreenshot;
+using testing::WhenRunning;
+
+class QtWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    windows_ = new QtWindowSystem("pagelark");
+    windows_->EnsureApplication();
+  }
+  static QtWindowSystem* windows_;
+};
+QtWindowSystem* QtWindows::windows_ = nullptr;
+
+TEST(CenteredPosition, HalvesTheDifferencesTruncatingTowardZero) {
+  struct Case {
+    Rect desktop, window;
+    int x, y;
+  } cases[] = {
+      {{0, 0, 1920, 1080}, {0, 0, 300, 100}, 810, 490},
+      {{0, 0, 1921, 1081}, {0, 0, 300, 100}, 810, 490},
+      // Wider and taller than the desktop: -5 / 2 is -2, -7 / 2 is -3.
+      {{0, 0, 100, 100}, {0, 0, 105, 107}, -2, -3},
+      // The desktop's origin and the window's own position do not count.
+      {{50, 50, 850, 650}, {400, 300, 600, 400}, 300, 250},
+  };
+  for (const Case& c : cases) {
+    const Point position = CenteredPosition(c.desktop, c.window);
+    EXPECT_EQ(position.x, c.x);
+    EXPECT_EQ(position.y, c.y);
+  }
+}
+
+TEST_F(QtWindows, ProgressNoticeIsCentredTopmostAndIgnoresEveryClosingCommand) {
+  ProgressWindow progress(*windows_);
+  ASSERT_TRUE(progress.CreateOnDesktop());
+  EXPECT_EQ(FindWindow(), nullptr) << "created hidden";
+  progress.ShowWindow(true);
+  auto queue = windows_->OpenBatchQueue();
+  PumpPendingMessages(*queue);
+  QWidget* window = FindWindow();
+  ASSERT_NE(window, nullptr);
+
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect frame = window->frameGeometry();
+  EXPECT_EQ(frame.x(), (screen.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.y(), (screen.height() - frame.height()) / 2);
+
+  // Enter, Esc, the hidden buttons' commands and a close request change nothing.
+  QTest::keyClick(window, Qt::Key_Return);
+  QTest::keyClick(window, Qt::Key_Escape);
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(button->isVisible());
+    button->click();
+  }
+  window->close();
+  QCloseEvent close;
+  QApplication::sendEvent(window, &close);
+  PumpPendingMessages(*queue);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(progress.HasWindow());
+  EXPECT_FALSE(SaveScreenshot(window, "progress-window").empty());
+
+  queue.reset();
+  progress.ShowWindow(false);
+  EXPECT_FALSE(window->isVisible());
+  progress.DestroyWindow();
+  EXPECT_FALSE(progress.HasWindow());
+  progress.ShowWindow(true);  // no window: no effect
+  progress.DestroyWindow();
+}
+
+// A report with lines far longer than the field and many of them.
+std::string LongReport() {
+  std::string report;
+  for (int line = 1; line <= 60; ++line) {
+    report += "/home/u/in/file" + std::to_string(line) +
+              ".pdf の変換中にエラーメッセージが出力されました\r\n" + std::string(200, '-') +
+              "\r\n";
+  }
+  return report;
+}
+
+// What the field shows: one break per "\r\n".
+QString Displayed(const std::string& report) {
+  QString text = QString::fromUtf8(report.c_str());
+  text.replace("\r\n", "\n");
+  return text;
+}
+
+TEST_F(QtWindows, ReportShowsALongReportUnwrappedReadOnlyAndSelectable) {
+  ReportDialog report(*windows_);
+  report.ReportText = LongReport();
+  bool checked = false;
+  WhenRunning([&] {
+    QWidget* window = FindWindow(QString::fromUtf8("Pagelark - 変換中にエラーが発生しました"));
+    ASSERT_NE(window, nullptr);
+    auto* field = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toPlainText(), Displayed(report.ReportText));
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_GT(field->horizontalScrollBar()->maximum(), 0) << "scrolls sideways";
+    EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
+    SaveScreenshot(window, "report-dialog");
+    // Typing changes nothing; selecting and copying works.
+    field->setFocus();
+    QTest::keyClicks(field, "typed");
+    QTest::keyClick(field, Qt::Key_Delete);
+    EXPECT_EQ(field->toPlainText(), Displayed(report.ReportText));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().left(15), QStringLiteral("/home/u/in/file"));
+    auto* ok = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    EXPECT_EQ(ok, nullptr) << "focus is in the field now";
+    checked = true;
+    QTest::keyClick(window->findChildren<QPushButton*>().front(), Qt::Key_Return);
+  });
+  const std::string before = report.ReportText;
+  EXPECT_EQ(report.DoModal(), kIdOk);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(report.ReportText, before);
+}
+
+TEST_F(QtWindows, ReportEndsWithEnterEscAndTheCloseBoxAlike) {
+  struct Case {
+    const char* how;
+    std::function<void(QWidget*)> end;
+    int result;
+  } cases[] = {
+      {"Enter on the default button", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); },
+       kIdOk},
+      {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, kIdCancel},
+      {"close box", [](QWidget* w) { w->close(); }, kIdCancel},
+  };
+  for (const Case& c : cases) {
+    ReportDialog report(*windows_);
+    report.ReportText = "a.pdf の変換中に警告メッセージが出力されました\r\n"
+                        "warning\r\r\nline\r\n";
+    const std::string before = report.ReportText;
+    WhenRunning([&] {
+      QWidget* window = FindWindow();
+      ASSERT_NE(window, nullptr);
+      EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr ||
+                  window->focusWidget() != nullptr);
+      c.end(window);
+    });
+    EXPECT_EQ(report.DoModal(), c.result) << c.how;
+    EXPECT_EQ(report.ReportText, before) << c.how;
+    EXPECT_EQ(FindWindow(), nullptr) << c.how;
+  }
+}
+
+TEST_F(QtWindows, BatchQueueHoldsCloseAndQuitRequestsUntilItEnds) {
+  // Sees what our queue lets through (filters run last-installed first).
+  struct Seen : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Quit) ++quits;
+      return event->type() == QEvent::Quit;  // keep the test's own loop alive
+    }
+    int quits = 0;
+  } seen;
+  qApp->installEventFilter(&seen);
+  QWidget window;
+  window.show();
+  {
+    auto queue = windows_->OpenBatchQueue();
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    QCoreApplication::postEvent(&window, new QCloseEvent());
+    bool timer_ran = false;
+    QTimer::singleShot(0, [&] { timer_ran = true; });
+    PumpPendingMessages(*queue);
+    PumpPendingMessages(*queue);
+    EXPECT_TRUE(timer_ran) << "ordinary events are dispatched";
+    EXPECT_EQ(seen.quits, 0);
+    EXPECT_TRUE(window.isVisible());
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen.quits, 1);
+  EXPECT_FALSE(window.isVisible());
+  qApp->removeEventFilter(&seen);
+}
+
+}  // namespace
+}  // namespace pagelark

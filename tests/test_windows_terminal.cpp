@@ -1,0 +1,54 @@
+// The terminal forms of the windows, for machines without a display.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/progress_window.h"
+#include "app/report_dialog.h"
+#include "platform/terminal/terminal_window_system.h"
+
+namespace pagelark {
+namespace {
+
+TEST(TerminalWindows, MessageBoxPrintsCaptionAndTextAndReturnsAtOnce) {
+  std::ostringstream out;
+  TerminalWindowSystem windows("pagelark", out);
+  EXPECT_EQ(windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー",
+                                         MessageIcon::kError),
+            kIdOk);
+  EXPECT_EQ(out.str(), "pagelark: エラー: プロセスの作成に失敗しました\n");
+}
+
+TEST(TerminalWindows, ProgressPrintsOneLineAndReportPrintsTheReport) {
+  std::ostringstream out;
+  TerminalWindowSystem windows("pagelark", out);
+  ProgressWindow progress(windows);
+  ASSERT_TRUE(progress.CreateOnDesktop());
+  EXPECT_EQ(out.str(), "") << "created hidden";
+  progress.ShowWindow(true);
+  progress.ShowWindow(true);
+  progress.ShowWindow(false);
+  progress.DestroyWindow();
+  EXPECT_EQ(out.str(), "Pagelark: 現在変換作業中です...\n");
+
+  out.str("");
+  ReportDialog report(windows);
+  report.ReportText = "a.pdf の変換中に警告メッセージが出力されました\r\n----\r\nwarn\r\n====\r\n";
+  const std::string before = report.ReportText;
+  EXPECT_EQ(report.DoModal(), kIdCancel);
+  EXPECT_EQ(out.str(),
+            "Pagelark - 変換中にエラーが発生しました\n"
+            "a.pdf の変換中に警告メッセージが出力されました\n----\nwarn\n====\n");
+  EXPECT_EQ(report.ReportText, before);
+}
+
+TEST(TerminalWindows, WebPagesAreNamedAndTheFolderBrowserCancels) {
+  std::ostringstream out;
+  TerminalWindowSystem windows("pagelark", out);
+  windows.OpenWebPage("https://www.ghostscript.com/");
+  EXPECT_EQ(out.str(), "pagelark: https://www.ghostscript.com/\n");
+  EXPECT_EQ(windows.BrowseForFolder("出力先を選択...", "/tmp"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pagelark
