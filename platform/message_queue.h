@@ -28,3 +28,14 @@ class MessageQueue {
 };
 
 }  // namespace pagelark
+
+namespace pagelark {
+
+// A queue with nothing in it, where no window exists.
+class EmptyMessageQueue : public MessageQueue {
+ public:
+  std::optional<QueuedMessage> PeekFirst() override { return std::nullopt; }
+  void DispatchFirst() override {}
+};
+
+}  // namespace pagelark

@@ -89,12 +89,6 @@ class TerminalDialogHost : public DialogHost {
   int result_ = kIdCancel;
 };
 
-class EmptyQueue : public MessageQueue {
- public:
-  std::optional<QueuedMessage> PeekFirst() override { return std::nullopt; }
-  void DispatchFirst() override {}
-};
-
 }  // namespace
 
 TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out)
@@ -106,7 +100,7 @@ std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
 }
 
 std::unique_ptr<MessageQueue> TerminalWindowSystem::OpenBatchQueue() {
-  return std::make_unique<EmptyQueue>();
+  return std::make_unique<EmptyMessageQueue>();
 }
 
 void TerminalWindowSystem::OpenWebPage(const std::string& address) {

@@ -1,0 +1,154 @@
+// The batch against the same Ghostscript runs made directly, one after
+// another, on 20 one-page PDFs; the two are measured in turns in one run.
+//
+//   build/bench/batch_bench [rounds]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/conversion_job.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_process.h"
+#include "platform/terminal/terminal_window_system.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace pagelark;
+
+namespace {
+
+constexpr int kFiles = 20;
+
+std::string GhostscriptPrefix() {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (fs::exists(folder + "/gs")) return fs::path(folder).parent_path().string();
+  }
+  return "";
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  const std::string prefix = GhostscriptPrefix();
+  if (prefix.empty()) {
+    std::fprintf(stderr, "Ghostscript is not on PATH\n");
+    return 1;
+  }
+  const fs::path folder = fs::temp_directory_path() / "pagelark-batch-bench";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "work");
+  std::vector<std::string> inputs;
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path input = folder / ("page" + std::to_string(i) + ".pdf");
+    fs::copy_file(PAGELARK_BENCH_DATA "/one-page.pdf", input);
+    inputs.push_back(input.string());
+  }
+
+  PosixFileSystem files;
+  PosixProcessService processes;
+  std::ostringstream shown;
+  TerminalWindowSystem windows("pagelark", shown);
+  const PathContext paths{PathStyle::Posix, folder.string()};
+  auto make_job = [&] {
+    auto job = std::make_unique<ConversionJob>(
+        JobServices{files, processes, windows, paths, CodePage::kUtf8, ""});
+    std::vector<std::string> arguments = {"-QUIET"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    ParseCommandLine(job->Options, arguments, paths);
+    job->GhostscriptFolder = prefix;
+    job->WorkFolder = (folder / "work").string();
+    job->FontsFolder = "/usr/share/fonts";
+    return job;
+  };
+
+  // The very argument vectors the batch runs.
+  std::vector<std::vector<std::string>> commands;
+  {
+    auto job = make_job();
+    for (const std::string& input : inputs) {
+      commands.push_back(BuildGhostscriptCommand(
+                             job->Options, {prefix, (folder / "work").string(), "/usr/share/fonts"},
+                             input, paths)
+                             ->arguments);
+    }
+  }
+  auto run_directly = [&] {
+    for (std::vector<std::string> command : commands) {
+      std::vector<char*> argv_pointers;
+      for (std::string& argument : command) argv_pointers.push_back(argument.data());
+      argv_pointers.push_back(nullptr);
+      pid_t pid = 0;
+      posix_spawn(&pid, argv_pointers[0], nullptr, nullptr, argv_pointers.data(), environ);
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
+  };
+  // Wall time, the CPU time of the Ghostscript processes, and our own.
+  struct Sample {
+    double wall, children, self;
+  };
+  auto cpu = [](int who) {
+    rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  auto measure = [&](auto&& body) {
+    const double children = cpu(RUSAGE_CHILDREN), self = cpu(RUSAGE_SELF);
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return Sample{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  cpu(RUSAGE_CHILDREN) - children, cpu(RUSAGE_SELF) - self};
+  };
+  auto batch = [&] {
+    if (make_job()->ConvertAll() != 1) std::fprintf(stderr, "batch failed\n");
+  };
+
+  // In turns, the first of each pair alternating; each pair gives a ratio,
+  // so that the machine's drift between pairs cancels out.
+  std::vector<double> wall_ratios, cpu_ratios, batch_self, batch_wall, direct_wall;
+  for (int round = 0; round < rounds; ++round) {
+    Sample b, d;
+    if (round % 2 == 0) {
+      b = measure(batch);
+      d = measure(run_directly);
+    } else {
+      d = measure(run_directly);
+      b = measure(batch);
+    }
+    wall_ratios.push_back(b.wall / d.wall);
+    cpu_ratios.push_back(b.children / d.children);
+    batch_self.push_back(b.self);
+    batch_wall.push_back(b.wall);
+    direct_wall.push_back(d.wall);
+  }
+  std::printf("%d one-page PDFs, %d pairs of runs in turns\n", kFiles, rounds);
+  std::printf("  wall time, medians: batch %.3f s, direct %.3f s\n", Median(batch_wall),
+              Median(direct_wall));
+  std::printf("  batch / direct, median of pairs: wall %.3f, Ghostscript CPU %.3f\n",
+              Median(wall_ratios), Median(cpu_ratios));
+  std::printf("  the batch's own CPU time: %.1f ms per batch (median)\n",
+              Median(batch_self) * 1000);
+  fs::remove_all(folder);
+  return 0;
+}

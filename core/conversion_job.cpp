@@ -1,0 +1,115 @@
+#include "core/conversion_job.h"
+
+#include "app/progress_window.h"
+#include "app/report_dialog.h"
+#include "core/message_pump.h"
+#include "core/report.h"
+
+namespace pagelark {
+
+namespace {
+
+// Whether a run wrote its first image: it is there now, and it is not the
+// same file version that was there before the run.
+bool WroteImage(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after) {
+  return after.has_value() && (!before.has_value() || *before != *after);
+}
+
+}  // namespace
+
+CaptureResult ConversionJob::RunAndCapture(const SpawnRequest& request) {
+  EmptyMessageQueue no_queue;
+  return pagelark::RunAndCapture(request, {services_.processes,
+                                           services_.windows.message_boxes(),
+                                           queue_ != nullptr ? *queue_ : no_queue});
+}
+
+void ConversionJob::PumpPendingMessages() {
+  if (queue_ != nullptr) pagelark::PumpPendingMessages(*queue_);
+}
+
+bool ConversionJob::ConvertOne(const std::string& input, const ReportTexts& texts,
+                               std::string& report) {
+  const GhostscriptFolders folders{GhostscriptFolder.value_or(""), WorkFolder.value_or(""),
+                                   FontsFolder.value_or("")};
+  Result<GhostscriptCommand> command =
+      BuildGhostscriptCommand(Options, folders, input, services_.paths);
+  if (!command.ok()) {
+    AppendBlock(report, input, texts.error_header, Utf8ToSystem(command.reason()) + "\n");
+    return false;
+  }
+  const std::string first_page = command->PageFile(1, services_.paths.style);
+  const std::optional<FileStamp> before = services_.files.Stamp(first_page);
+
+  CaptureResult capture = RunAndCapture({command->arguments, command->environment});
+  bool succeeded = capture.result == 1;
+  std::string body(capture.text.view());
+  // Ghostscript can end with 0 without writing anything (an empty or cut-off
+  // file, an output it may not open); that is a failure too.
+  if (succeeded && !WroteImage(before, services_.files.Stamp(first_page))) {
+    succeeded = false;
+    if (!body.empty() && body.back() != '\n') body += '\n';
+    body += texts.no_image_body;
+  }
+  if (!body.empty() && (!succeeded || !Options.NoWarn)) {
+    AppendBlock(report, input, succeeded ? texts.warning_header : texts.error_header, body);
+  }
+  return succeeded;
+}
+
+int ConversionJob::ConvertAll() {
+  bool batch_result = true;
+  ProgressWindow progress(services_.windows);
+  ReportDialog report_dialog(services_.windows);
+  std::string& report = report_dialog.ReportText;
+  const ReportTexts texts = ReportTexts::ForSystem();
+  const int file_count = Options.GetFileCount();
+
+  // Without windows there is nothing to pump, and no reason to start Qt.
+  std::unique_ptr<MessageQueue> queue;
+  if (!Options.Quiet) {
+    queue = services_.windows.OpenBatchQueue();
+    queue_ = queue.get();
+    progress.CreateOnDesktop();
+    progress.ShowWindow(true);
+    PumpPendingMessages();
+  }
+
+  if (Options.Output != SameFolderMarker) {
+    // Not checked: the runs that follow fail and say why.
+    services_.files.CreateDirectories(OutputFolderFor(Options, "", services_.paths));
+  }
+
+  for (int index = 0; index < file_count; ++index) {
+    const std::string& input = *Options.GetFile(index);
+    if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
+      // Not converted and not a failure of the batch, but always reported.
+      AppendBlock(report, input, texts.error_header, texts.missing_body);
+      continue;
+    }
+    batch_result = ConvertOne(input, texts, report) && batch_result;
+  }
+
+  if (ContainsAtCharacterBoundary(report, kDamagedPageSentence, services_.code_page)) {
+    batch_result = false;
+  }
+
+  if (!Options.Quiet) {
+    progress.ShowWindow(false);
+    progress.DestroyWindow();
+    if (!report.empty()) {
+      report = WithCrLf(report);
+      report_dialog.DoModal();
+    }
+  }
+  queue_ = nullptr;
+  queue.reset();  // close and quit requests held during the batch go through now
+
+  if (!Options.LogPath.empty()) {
+    // A log that cannot be opened is skipped without a word, as is a failed write.
+    services_.files.AppendLocked(Options.LogPath, services_.command_line_text + "\r\n" + report);
+  }
+  return batch_result ? 1 : 0;
+}
+
+}  // namespace pagelark

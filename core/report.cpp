@@ -1,0 +1,64 @@
+#include "core/report.h"
+
+namespace pagelark {
+
+ReportTexts ReportTexts::ForSystem() {
+  return {
+      Utf8ToSystem(" の変換中に警告メッセージが出力されました\n"),
+      Utf8ToSystem(" の変換中にエラーメッセージが出力されました\n"),
+      Utf8ToSystem("変換対象のファイルが存在しません\n"),
+      Utf8ToSystem("画像ファイルが出力されませんでした\n"),
+  };
+}
+
+void AppendBlock(std::string& report, std::string_view path, std::string_view header,
+                 std::string_view body) {
+  report.append(path);
+  report.append(header);
+  report.append(kHyphenLine);
+  report.append(body);
+  report.append(kEqualsLine);
+}
+
+bool IsLeadByte(CodePage code_page, unsigned char byte) {
+  switch (code_page) {
+    case CodePage::kShiftJis:
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case CodePage::kGbk:
+    case CodePage::kUhc:
+      return byte >= 0x81 && byte <= 0xFE;
+    case CodePage::kBig5:
+      return byte >= 0x81 && byte <= 0xFE;
+    case CodePage::kUtf8:
+    case CodePage::kSingleByte:
+      // No byte of a UTF-8 sequence is ASCII, so no ASCII text can start
+      // inside one: every byte is a boundary for this search.
+      return false;
+  }
+  return false;
+}
+
+bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
+                                 CodePage code_page) {
+  if (code_page == CodePage::kUtf8 || code_page == CodePage::kSingleByte) {
+    return text.find(needle) != std::string_view::npos;
+  }
+  if (needle.empty()) return true;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, needle.size(), needle) == 0) return true;
+    i += IsLeadByte(code_page, static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+  }
+  return false;
+}
+
+std::string WithCrLf(std::string_view text) {
+  std::string converted;
+  converted.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+}  // namespace pagelark

@@ -1,0 +1,44 @@
+// The conversion report: one block per input, and the searches and line-end
+// conversion done on it. All texts are 8-bit in the system code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/system_text.h"
+
+namespace pagelark {
+
+// The program's own pieces of a block, in the system code page.
+struct ReportTexts {
+  std::string warning_header;  // " の変換中に警告メッセージが出力されました\n"
+  std::string error_header;    // " の変換中にエラーメッセージが出力されました\n"
+  std::string missing_body;    // "変換対象のファイルが存在しません\n"
+  std::string no_image_body;   // a run that ended with 0 but wrote no image
+  // The UTF-8 texts converted for the active code page.
+  static ReportTexts ForSystem();
+};
+
+inline constexpr std::string_view kHyphenLine =
+    "--------------------------------------------------------------------------------\n";
+inline constexpr std::string_view kEqualsLine =
+    "================================================================================\n";
+inline constexpr std::string_view kDamagedPageSentence =
+    "File did not complete the page properly and may be damaged.";
+
+// Path, header, the hyphen line, body, the equals line.
+void AppendBlock(std::string& report, std::string_view path, std::string_view header,
+                 std::string_view body);
+
+// Whether byte starts a double-byte character in the code page.
+bool IsLeadByte(CodePage code_page, unsigned char byte);
+
+// Whether needle occurs in text starting at a character boundary: a match
+// never begins inside a double-byte character.
+bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
+                                 CodePage code_page);
+
+// Every "\n" replaced by "\r\n", left to right.
+std::string WithCrLf(std::string_view text);
+
+}  // namespace pagelark

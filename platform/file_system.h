@@ -1,0 +1,47 @@
+// The file operations the logic needs, as small calls with their reasons.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace pagelark {
+
+// What identifies one version of a file: a rewrite changes at least one.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Something exists at the path (a symbolic link counts by what it names).
+  virtual bool Exists(const std::string& path) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // Creates every missing folder along the path.
+  virtual Status CreateDirectories(const std::string& path) = 0;
+  // nullopt when nothing is there.
+  virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
+  // Appends bytes to the file, creating it when missing, under an exclusive
+  // lock, so that appends of other processes never interleave with them.
+  virtual Status AppendLocked(const std::string& path, const std::string& bytes) = 0;
+  virtual Result<std::string> CurrentDirectory() = 0;
+
+  // The whole file.
+  virtual Result<std::string> ReadFile(const std::string& path) = 0;
+  // Writes the file anew through a temporary file in the same folder and a
+  // rename, so that a reader sees the old bytes or the new ones, never part.
+  virtual Status ReplaceFile(const std::string& path, const std::string& bytes,
+                             unsigned mode) = 0;
+};
+
+}  // namespace pagelark

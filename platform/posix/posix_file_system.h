@@ -1,0 +1,26 @@
+// Files and folders on POSIX.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace pagelark {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  Status CreateDirectories(const std::string& path) override;
+  std::optional<FileStamp> Stamp(const std::string& path) override;
+  Status AppendLocked(const std::string& path, const std::string& bytes) override;
+  Result<std::string> CurrentDirectory() override;
+  Result<std::string> ReadFile(const std::string& path) override;
+  Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
+};
+
+// Writes all bytes, going on after short writes and interruptions.
+Status WriteAll(int fd, const char* bytes, std::size_t size);
+
+// "what: path: reason" for the current errno.
+std::string ErrnoReason(const std::string& what, const std::string& path);
+
+}  // namespace pagelark

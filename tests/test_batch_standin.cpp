@@ -1,0 +1,166 @@
+// The batch with the stand-in Ghostscript, for what the real one cannot give
+// on demand: exact error text, exit codes, the damaged-page sentence.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/report.h"
+#include "tests/support/batch_fixture.h"
+
+namespace pagelark {
+namespace {
+
+using testing::BatchFixture;
+using testing::WriteFile;
+
+const std::string kWarning = " の変換中に警告メッセージが出力されました\n";
+const std::string kError = " の変換中にエラーメッセージが出力されました\n";
+const std::string kHyphens(kHyphenLine);
+const std::string kEquals(kEqualsLine);
+const std::string kDamaged(kDamagedPageSentence);
+
+std::string Block(const std::string& path, const std::string& header, const std::string& body) {
+  return path + header + kHyphens + body + kEquals;
+}
+
+class StandInBatch : public BatchFixture {
+ protected:
+  // An input whose conversion does what the script says.
+  std::string Input(const std::string& name, const std::string& script) {
+    WriteFile(dir_ / name, "#!fake-gs\n" + script + "\n");
+    return dir_ / name;
+  }
+  std::string gs_ = InstallStandIn();
+};
+
+TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int result;
+    std::string block;          // without NOWARN; "" for none
+    std::string nowarn_block;   // with NOWARN
+    int nowarn_result;
+  } cases[] = {
+      {"clean", "pages 2", 1, "", "", 1},
+      {"warns", "stderr careful\\n\npages 1", 1, Block("%", kWarning, "careful\n"), "", 1},
+      {"fails", "stderr broken\\n\nexit 1", 0, Block("%", kError, "broken\n"),
+       Block("%", kError, "broken\n"), 0},
+      {"fails silently", "exit 1", 0, "", "", 0},
+      {"no end of line", "stderr half\nexit 2", 0, Block("%", kError, "half"),
+       Block("%", kError, "half"), 0},
+      // The damaged-page sentence fails a run that ended with 0, unless NOWARN
+      // left its block out.
+      {"damaged", "stderr " + kDamaged + "\\n\npages 1", 0, Block("%", kWarning, kDamaged + "\n"),
+       "", 1},
+      // Ending with 0 without writing an image is a failure too.
+      {"no image", "exit 0", 0, Block("%", kError, "画像ファイルが出力されませんでした\n"),
+       Block("%", kError, "画像ファイルが出力されませんでした\n"), 0},
+      {"no image, with text", "stderr note", 0,
+       Block("%", kError, "note\n画像ファイルが出力されませんでした\n"),
+       Block("%", kError, "note\n画像ファイルが出力されませんでした\n"), 0},
+  };
+  for (const Case& c : cases) {
+    for (bool nowarn : {false, true}) {
+      const std::string input = Input(std::string(c.name) + ".pdf", c.script);
+      std::vector<std::string> arguments = {"-QUIET", "-LOG", "run.log", input};
+      if (nowarn) arguments.insert(arguments.begin(), "-NOWARN");
+      auto job = MakeJob(arguments, gs_);
+      std::remove((dir_ / "run.log").c_str());
+      EXPECT_EQ(job->ConvertAll(), nowarn ? c.nowarn_result : c.result) << c.name << nowarn;
+      std::string block = nowarn ? c.nowarn_block : c.block;
+      if (!block.empty()) block.replace(0, 1, input);
+      EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + block) << c.name << nowarn;
+    }
+  }
+}
+
+TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisplay) {
+  const std::string first = Input("first.pdf", "stderr one\\r\\n\npages 1");
+  const std::string second = Input("second.pdf", "stderr two\\n\nexit 1");
+  auto job = MakeJob({"-LOG", "run.log", first, "missing.pdf", second}, gs_);
+  EXPECT_EQ(job->ConvertAll(), 0);
+  // Shown and logged with "\r\n" for every "\n", also after a "\r" already there.
+  const std::string report = Block(first, kWarning, "one\r\n") +
+                             Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
+                             Block(second, kError, "two\n");
+  EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + WithCrLf(report));
+  EXPECT_NE(Log().find("one\r\r\n"), std::string::npos);
+  EXPECT_NE(shown_.str().find("Pagelark: 現在変換作業中です...\n"), std::string::npos);
+  EXPECT_NE(shown_.str().find("Pagelark - 変換中にエラーが発生しました\n" + first + kWarning),
+            std::string::npos);
+}
+
+TEST_F(StandInBatch, DamagedPageSentenceIsSearchedByCharactersOfTheCodePage) {
+  // 0x83 0x46 is one Shift_JIS character whose second byte is "F": the
+  // sentence that seems to start there starts inside a character.
+  const std::string inside = "\\x83" + kDamaged + "\\n";
+  const std::string after_character = "\\x83\\x46" + kDamaged + "\\n";
+  struct Case {
+    std::string text;
+    CodePage code_page;
+    int result;
+  } cases[] = {
+      {inside, CodePage::kShiftJis, 1},
+      {after_character, CodePage::kShiftJis, 0},
+      {inside, CodePage::kUtf8, 0},
+      {"\\x82\\xa0" + kDamaged, CodePage::kShiftJis, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string input = Input("sjis.pdf", "stderr " + c.text + "\npages 1");
+    auto job = MakeJob({"-QUIET", input}, gs_, c.code_page);
+    EXPECT_EQ(job->ConvertAll(), c.result) << c.text;
+  }
+}
+
+TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithoutABlock) {
+  WriteFile(dir_ / "a.pdf", "%PDF");
+  auto job = MakeJob({"-LOG", "run.log", "a.pdf"}, dir_ / "nowhere");
+  EXPECT_EQ(job->ConvertAll(), 0);
+  EXPECT_EQ(Log(), "-LOG run.log a.pdf\r\n");
+  EXPECT_NE(shown_.str().find("pagelark: エラー: プロセスの作成に失敗しました\n"),
+            std::string::npos);
+}
+
+TEST_F(StandInBatch, SkippedInputsAreReportedUnderNoWarnTooAndDoNotFailTheBatch) {
+  testing::MakeDirs(dir_ / "a folder");
+  const std::string clean = Input("clean.pdf", "pages 1");
+  auto job = MakeJob({"-NOWARN", "-QUIET", "-LOG", "run.log", "", "gone.pdf", "a folder", clean},
+                     gs_);
+  EXPECT_EQ(job->ConvertAll(), 1);
+  const std::string missing = "変換対象のファイルが存在しません\n";
+  EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + Block("", kError, missing) +
+                       Block("gone.pdf", kError, missing) + Block("a folder", kError, missing));
+}
+
+TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothing) {
+  const std::string input = Input("w.pdf", "stderr w\\n\npages 1");
+  EXPECT_EQ(MakeJob({"-QUIET", "-LOG", "run.log", input}, gs_)->ConvertAll(), 1);
+  EXPECT_EQ(MakeJob({"-LOG", "run.log", "-QUIET", input}, gs_)->ConvertAll(), 1);
+  const std::string block = Block(input, kWarning, "w\n");
+  EXPECT_EQ(Log(), "-QUIET -LOG run.log " + input + "\r\n" + block + "-LOG run.log -QUIET " +
+                       input + "\r\n" + block);
+
+  testing::MakeDirs(dir_ / "log folder");
+  for (const char* log : {"log folder", "missing/folder/run.log"}) {
+    EXPECT_EQ(MakeJob({"-QUIET", "-LOG", log, input}, gs_)->ConvertAll(), 1) << log;
+    EXPECT_TRUE(testing::ListFolder(dir_ / "log folder").empty());
+    EXPECT_FALSE(testing::Exists(dir_ / "missing"));
+  }
+}
+
+TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArguments) {
+  const std::string input = Input("two words.pdf", "record " + (dir_ / "args.txt") + "\npages 1");
+  auto job = MakeJob({"-QUIET", "-DPI", "72", "-FORMAT", "png", input}, gs_);
+  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_EQ(testing::ReadFile(dir_ / "args.txt"),
+            gs_ + "/bin/gs\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-I" + dir_ / "work" +
+                "\n-sFONTPATH=/usr/share/fonts\n-sDEVICE=png16m\n-r72\n-dGraphicsAlphaBits=4\n"
+                "-dTextAlphaBits=4\n-sOutputFile=" +
+                dir_.path() + "/two words_%03d.png\n-f" + input + "\nTMPDIR=" +
+                (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") + "\n--\n");
+  EXPECT_TRUE(testing::Exists(dir_ / "two words_001.png"));
+}
+
+}  // namespace
+}  // namespace pagelark
