@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/conversion_job.h"
+#include "platform/file_registry.h"
+#include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
 #include "platform/terminal/terminal_window_system.h"
@@ -68,10 +70,12 @@ int main(int argc, char** argv) {
   PosixProcessService processes;
   std::ostringstream shown;
   TerminalWindowSystem windows("pagelark", shown);
+  PosixEnvironment environment;
+  FileRegistry registry(files, (folder / "user.reg").string(), (folder / "machine.reg").string(), {});
   const PathContext paths{PathStyle::Posix, folder.string()};
   auto make_job = [&] {
     auto job = std::make_unique<ConversionJob>(
-        JobServices{files, processes, windows, paths, CodePage::kUtf8, ""});
+        JobServices{files, processes, windows, registry, environment, paths, CodePage::kUtf8, ""});
     std::vector<std::string> arguments = {"-QUIET"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
     ParseCommandLine(job->Options, arguments, paths);

@@ -4,6 +4,7 @@
 #include "app/report_dialog.h"
 #include "core/message_pump.h"
 #include "core/report.h"
+#include "ghostscript/work_folder.h"
 
 namespace pagelark {
 
@@ -16,6 +17,10 @@ bool WroteImage(const std::optional<FileStamp>& before, const std::optional<File
 }
 
 }  // namespace
+
+ConversionJob::ConversionJob(JobServices services) : services_(std::move(services)) {}
+
+ConversionJob::~ConversionJob() = default;
 
 CaptureResult ConversionJob::RunAndCapture(const SpawnRequest& request) {
   EmptyMessageQueue no_queue;

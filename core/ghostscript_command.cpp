@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ghostscript/ghostscript_layout.h"
+
 namespace pagelark {
 
 namespace {
@@ -70,6 +72,11 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
       // it begins with ("-", "@", "%").
       "-f" + absolute_input,
   };
+  // Under -dSAFER a document may still use Ghostscript's temporary folder;
+  // that folder is the private one inside the work folder.
+  if (!folders.work.empty()) {
+    command.environment = {{"TMPDIR", GhostscriptTemporaryFolder(folders.work)}};
+  }
   return command;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ struct FileStamp {
   std::int64_t modified_ns = 0;
   std::int64_t changed_ns = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// A lock on a file, held until it is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+  // From shared to exclusive without waiting; false when another holder
+  // keeps it shared. The shared hold may be lost when this fails.
+  virtual bool TryMakeExclusive() = 0;
 };
 
 class FileSystem {
@@ -42,6 +52,20 @@ class FileSystem {
   // rename, so that a reader sees the old bytes or the new ones, never part.
   virtual Status ReplaceFile(const std::string& path, const std::string& bytes,
                              unsigned mode) = 0;
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+
+  // The names in a folder, sorted; empty when it cannot be read.
+  virtual std::vector<std::string> ListFolder(const std::string& path) = 0;
+  virtual bool IsExecutableFile(const std::string& path) = 0;
+
+  // Makes the folder when missing (mode 0700) and checks that it is a real
+  // folder, not a symbolic link, owned by this user and closed to others.
+  virtual Status EnsurePrivateFolder(const std::string& path) = 0;
+  // Deletes the folder and everything in it; a symbolic link inside is
+  // removed, never followed.
+  virtual Status RemoveTree(const std::string& path) = 0;
+  // Locks the file (created when missing) shared or exclusive, waiting for it.
+  virtual Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) = 0;
 };
 
 }  // namespace pagelark

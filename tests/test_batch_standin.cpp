@@ -157,8 +157,8 @@ TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArguments) {
             gs_ + "/bin/gs\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-I" + dir_ / "work" +
                 "\n-sFONTPATH=/usr/share/fonts\n-sDEVICE=png16m\n-r72\n-dGraphicsAlphaBits=4\n"
                 "-dTextAlphaBits=4\n-sOutputFile=" +
-                dir_.path() + "/two words_%03d.png\n-f" + input + "\nTMPDIR=" +
-                (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") + "\n--\n");
+                dir_.path() + "/two words_%03d.png\n-f" + input + "\nTMPDIR=" + dir_ / "work/tmp" +
+                "\n--\n");
   EXPECT_TRUE(testing::Exists(dir_ / "two words_001.png"));
 }
 

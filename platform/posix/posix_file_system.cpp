@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -109,6 +112,104 @@ Status PosixFileSystem::ReplaceFile(const std::string& path, const std::string& 
   }
   if (!written.ok()) ::unlink(temporary.c_str());
   return written;
+}
+
+Status PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Status::Error(ErrnoReason("rename", from));
+  return Status::Ok();
+}
+
+std::vector<std::string> PosixFileSystem::ListFolder(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool PosixFileSystem::IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+Status PosixFileSystem::EnsurePrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Status::Error(ErrnoReason("mkdir", path));
+  }
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return Status::Error(ErrnoReason("lstat", path));
+  if (S_ISLNK(info.st_mode)) return Status::Error(path + ": a symbolic link, not a folder");
+  if (!S_ISDIR(info.st_mode)) return Status::Error(path + ": not a folder");
+  if (info.st_uid != ::geteuid()) return Status::Error(path + ": owned by another user");
+  if (info.st_mode & 077) return Status::Error(path + ": open to other users");
+  return Status::Ok();
+}
+
+namespace {
+
+// Removes what is inside the open folder, then the folder's own entry.
+Status RemoveInside(int folder_fd, const std::string& shown_path) {
+  DIR* folder = ::fdopendir(folder_fd);
+  if (folder == nullptr) {
+    ::close(folder_fd);
+    return Status::Error(ErrnoReason("opendir", shown_path));
+  }
+  Status status = Status::Ok();
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      const int child = ::openat(::dirfd(folder), name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) {
+        Status inner = RemoveInside(child, shown_path + "/" + name);
+        if (!inner.ok() && status.ok()) status = inner;
+      }
+      if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0 && status.ok()) {
+        status = Status::Error(ErrnoReason("rmdir", shown_path + "/" + name));
+      }
+    } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0 && status.ok()) {
+      status = Status::Error(ErrnoReason("unlink", shown_path + "/" + name));
+    }
+  }
+  ::closedir(folder);
+  return status;
+}
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  bool TryMakeExclusive() override { return ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  UniqueFd fd_;  // closing it releases the lock
+};
+
+}  // namespace
+
+Status PosixFileSystem::RemoveTree(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Status::Error(ErrnoReason("open", path));
+  Status status = RemoveInside(fd, path);
+  if (::rmdir(path.c_str()) != 0 && status.ok()) status = Status::Error(ErrnoReason("rmdir", path));
+  return status;
+}
+
+Result<std::unique_ptr<FileLock>> PosixFileSystem::Lock(const std::string& path, bool exclusive) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
+  while (::flock(fd.get(), exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno != EINTR) return Status::Error(ErrnoReason("flock", path));
+  }
+  return std::unique_ptr<FileLock>(new PosixFileLock(std::move(fd)));
 }
 
 }  // namespace pagelark

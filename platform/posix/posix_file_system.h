@@ -15,6 +15,12 @@ class PosixFileSystem : public FileSystem {
   Result<std::string> CurrentDirectory() override;
   Result<std::string> ReadFile(const std::string& path) override;
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  std::vector<std::string> ListFolder(const std::string& path) override;
+  bool IsExecutableFile(const std::string& path) override;
+  Status EnsurePrivateFolder(const std::string& path) override;
+  Status RemoveTree(const std::string& path) override;
+  Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;
 };
 
 // Writes all bytes, going on after short writes and interruptions.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/conversion_job.h"
+#include "platform/file_registry.h"
+#include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
 #include "platform/terminal/terminal_window_system.h"
@@ -42,6 +44,8 @@ class BatchFixture : public ::testing::Test {
   PosixProcessService processes_;
   std::ostringstream shown_;
   TerminalWindowSystem windows_{"pagelark", shown_};
+  PosixEnvironment environment_;
+  FileRegistry registry_{files_, dir_ / "user.reg", dir_ / "machine.reg", {}};
 };
 
 }  // namespace pagelark::testing
