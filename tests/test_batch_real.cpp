@@ -138,5 +138,15 @@ TEST_F(RealBatch, ShownReportAndLogHaveCrLfWithoutQuiet) {
             std::string::npos);
 }
 
+TEST_F(RealBatch, DocumentsCannotWriteIntoTheSystemTemporaryFolder) {
+  std::remove("/tmp/pagelark-escape-probe");
+  testing::MakeDirs(dir_ / "work/tmp");
+  const std::string ps = Copy(FixturePath("writes-to-tmp.ps"), "writes-to-tmp.ps");
+  auto job = MakeJob({"-QUIET", "-DPI", "10", "-LOG", "run.log", ps}, gs_);
+  EXPECT_EQ(job->ConvertAll(), 0);
+  EXPECT_FALSE(Exists("/tmp/pagelark-escape-probe"));
+  EXPECT_NE(Log().find(ps + kError), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pagelark

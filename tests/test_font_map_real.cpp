@@ -1,0 +1,110 @@
+// The alias block at work in the real Ghostscript: a document that asks for
+// "ＭＳ明朝" gets the font the installation's map defines for MS-Mincho.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/conversion_job.h"
+#include "ghostscript/font_alias_block.h"
+#include "platform/file_registry.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_process.h"
+#include "platform/terminal/terminal_window_system.h"
+#include "tests/support/map_environment.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace pagelark {
+namespace {
+
+using testing::FixturePath;
+using testing::ReadFile;
+
+constexpr const char* kMinchoFile = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+
+class AliasBlock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/gs", X_OK) != 0 || access(kMinchoFile, R_OK) != 0) {
+      GTEST_SKIP() << "needs Debian's ghostscript and fonts-ipafont";
+    }
+    // An installation whose map defines MS-Mincho and nothing else (no
+    // /Adobe-Japan1 entry), running the real Ghostscript.
+    installation_ = dir_ / "gs";
+    testing::MakeDirs(installation_ + "/bin");
+    testing::MakeDirs(installation_ + "/lib");
+    ASSERT_EQ(symlink("/usr/bin/gs", (installation_ + "/bin/gs").c_str()), 0);
+    testing::WriteFile(installation_ + "/lib/cidfmap",
+                       std::string("/MS-Mincho << /FileType /TrueType /Path (") + kMinchoFile +
+                           ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
+    testing::WriteFile(dir_ / "machine.reg",
+                       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\99.0]\n"
+                       "@=\"" + installation_ + "\"\n");
+    testing::MakeDirs(dir_ / "run");
+    chmod((dir_ / "run").c_str(), 0700);
+    environment_.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"},
+                              {"XDG_DATA_DIRS", "/usr/share"}};
+    job_ = std::make_unique<ConversionJob>(JobServices{files_, processes_, windows_, registry_,
+                                                       environment_, {PathStyle::Posix, "/"},
+                                                       CodePage::kUtf8, ""});
+    ASSERT_EQ(job_->LocateGhostscript(), 1) << job_->LocateFailure;
+    job_->Options.Format = 3;
+    job_->Options.Dpi = 30;
+    job_->Options.Output = dir_.path();
+  }
+  void TearDown() override {
+    if (job_) job_->RemoveWorkFolder();
+  }
+
+  // The page as Ghostscript renders it with the work folder's map.
+  std::string Render(const std::string& fixture, const std::string& name) {
+    const std::string input = dir_ / name;
+    std::filesystem::copy_file(FixturePath(fixture), input);
+    const auto command = BuildGhostscriptCommand(
+        job_->Options, {*job_->GhostscriptFolder, *job_->WorkFolder, *job_->FontsFolder}, input,
+        {PathStyle::Posix, "/"});
+    testing::RunProgram(command->arguments, command->environment);
+    return ReadFile(command->PageFile(1, PathStyle::Posix));
+  }
+  // The work folder's map without the aliases, as Ghostscript's own.
+  void DropTheBlock() {
+    const std::string map = *job_->WorkFolder + "/cidfmap";
+    const std::string content = ReadFile(map);
+    testing::WriteFile(map, content.substr(0, content.size() - FontAliasBlock().size()));
+  }
+
+  testing::TempDir dir_;
+  std::string installation_;
+  PosixFileSystem files_;
+  PosixProcessService processes_;
+  std::ostringstream shown_;
+  TerminalWindowSystem windows_{"pagelark", shown_};
+  testing::MapEnvironment environment_;
+  FileRegistry registry_{files_, dir_ / "user.reg", dir_ / "machine.reg", {}};
+  std::unique_ptr<ConversionJob> job_;
+};
+
+TEST_F(AliasBlock, PostScriptAskingForTheJapaneseNameGetsMsMincho) {
+  const std::string reference = Render("japanese-reference.ps", "reference.ps");
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(Render("japanese-name.ps", "aliased.ps"), reference);
+  DropTheBlock();
+  // Without the aliases the name is not found at all.
+  EXPECT_EQ(Render("japanese-name.ps", "plain.ps"), "");
+}
+
+TEST_F(AliasBlock, PdfWithTheJapaneseNameAndAMapWithoutAnOrderingEntry) {
+  const std::string reference = Render("japanese-reference.pdf", "reference.pdf");
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(Render("japanese-name.pdf", "aliased.pdf"), reference);
+  DropTheBlock();
+  const std::string substituted = Render("japanese-name.pdf", "plain.pdf");
+  EXPECT_FALSE(substituted.empty());
+  EXPECT_NE(substituted, reference);
+}
+
+}  // namespace
+}  // namespace pagelark
