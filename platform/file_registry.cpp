@@ -1,5 +1,6 @@
 #include "platform/file_registry.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace pagelark {
@@ -145,6 +146,15 @@ void FileRegistry::Commit(const OpenedKey& key) {
     std::string aside = user_hive_ + ".damaged-" + std::to_string(std::time(nullptr));
     for (int n = 1; files_.Exists(aside); ++n) aside += "." + std::to_string(n);
     if (!files_.Rename(user_hive_, aside).ok()) return;
+  }
+  // Under the lock no other writer is at work: a temporary file still here
+  // was left by one that was killed.
+  const std::string folder = ParentFolder(user_hive_);
+  const std::string base = user_hive_.substr(folder.size() + 1) + ".";
+  for (const std::string& name : files_.ListFolder(folder)) {
+    if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0) {
+      std::remove((folder + "/" + name).c_str());
+    }
   }
   Hive::Key& stored = hive.EnsureKey(key.path);
   for (const auto& [name, value] : key.pending) Hive::SetValue(stored, name, value);
