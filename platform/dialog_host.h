@@ -56,7 +56,8 @@ class DialogHost {
   virtual Rect DesktopRect() = 0;
   // Moves the window to x, y without resizing it and keeps it above others.
   virtual void MoveTopmost(int x, int y) = 0;
-  virtual void SetIcon(const std::string& icon_name) = 0;
+  // Sets the window's big and small icon to the program's icon of that id.
+  virtual void SetIcon(int icon_id) = 0;
 };
 
 }  // namespace pagelark

@@ -5,6 +5,10 @@
 
 #include "app/progress_window.h"
 #include "app/report_dialog.h"
+#include "app/settings_dialog.h"
+#include "platform/file_registry.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/support/temp_dir.h"
 #include "platform/terminal/terminal_window_system.h"
 
 namespace pagelark {
@@ -48,6 +52,30 @@ TEST(TerminalWindows, WebPagesAreNamedAndTheFolderBrowserCancels) {
   windows.OpenWebPage("https://www.ghostscript.com/");
   EXPECT_EQ(out.str(), "pagelark: https://www.ghostscript.com/\n");
   EXPECT_EQ(windows.BrowseForFolder("出力先を選択...", "/tmp"), std::nullopt);
+}
+
+TEST(TerminalWindows, SettingsDialogPrintsTheStoredSettingsAndWhereTheyAreKept) {
+  testing::TempDir dir;
+  PosixFileSystem files;
+  const std::string hive = dir / "settings.reg";
+  testing::WriteFile(hive, "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                           "\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000003\n\"OUTPUT\"=\"/img\"\n");
+  FileRegistry registry(files, hive, "", {});
+  SettingsStore store(registry);
+  std::ostringstream out;
+  TerminalWindowSystem windows("pagelark", out);
+  SettingsDialog dialog(windows, store, hive);
+  EXPECT_EQ(dialog.DoModal(), kIdCancel);
+  EXPECT_EQ(out.str(), "Pagelark の設定 (" + hive +
+                           ")\n出力解像度: 300 dpi\n出力形式: PNG\n出力先: /img\n");
+
+  testing::WriteFile(hive, "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                           "\"OUTPUT\"=\"-\"\n");
+  out.str("");
+  SettingsDialog(windows, store, hive).DoModal();
+  EXPECT_EQ(out.str(), "Pagelark の設定 (" + hive +
+                           ")\n出力解像度: 0 dpi\n出力形式: (なし)\n出力先: "
+                           "元ファイルと同じフォルダに出力する\n");
 }
 
 }  // namespace

@@ -226,8 +226,14 @@ class QtDialogHost : public DialogHost {
     window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window_->move(x, y);
   }
-  void SetIcon(const std::string& icon_name) override {
-    if (window_ != nullptr) window_->setWindowIcon(QIcon(FromUtf8(icon_name)));
+  void SetIcon(int icon_id) override {
+    if (window_ == nullptr) return;
+    // Icon 128: the program's icon, as a 16 and a 32 pixel picture.
+    QIcon icon;
+    for (int size : {16, 32}) {
+      icon.addFile(QStringLiteral(":/icons/icon%1-%2.png").arg(icon_id).arg(size));
+    }
+    window_->setWindowIcon(icon);
   }
 
  private:
@@ -277,7 +283,10 @@ class QtDialogHost : public DialogHost {
       } else if (control.control_class != ControlClass::kStatic) {
         widget->setFocusPolicy(Qt::ClickFocus);
       }
-      if (control.id != -1) controls_[control.id] = widget;
+      if (control.id != -1) {
+        controls_[control.id] = widget;
+        widget->setObjectName(QStringLiteral("control-%1").arg(control.id));
+      }
     }
   }
 

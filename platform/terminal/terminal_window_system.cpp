@@ -63,7 +63,7 @@ class TerminalDialogHost : public DialogHost {
   Rect WindowRect() override { return {}; }
   Rect DesktopRect() override { return {}; }
   void MoveTopmost(int, int) override {}
-  void SetIcon(const std::string&) override {}
+  void SetIcon(int) override {}
 
  private:
   void Build() {
