@@ -1,25 +1,66 @@
-// For now: parses the command line and prints the Ghostscript command that
-// each input file would be converted with.
-#include <filesystem>
+// pagelark: converts PDF and PostScript files to images with Ghostscript,
+// or, started without files, opens its settings dialog.
+#include <clocale>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "core/conversion_options.h"
-#include "core/ghostscript_command.h"
+#include "app/converter_app.h"
 #include "core/shell_quote.h"
+#include "platform/file_registry.h"
+#include "platform/hive_locations.h"
+#include "platform/posix/posix_environment.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_process.h"
+#include "platform/qt/qt_window_system.h"
+#include "platform/terminal/terminal_window_system.h"
+
+namespace {
+
+// The executable's name without folder and extension: the program's title.
+std::string ApplicationTitle(const char* argv0) {
+  std::string name = argv0 != nullptr ? argv0 : "pagelark";
+  name = name.substr(name.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Windows can open only where there is a display, or a forced Qt platform.
+bool HasDisplay(const pagelark::Environment& environment) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (!environment.GetOr(name, "").empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace pagelark;
-  const PathContext paths{kNativePathStyle, std::filesystem::current_path().string()};
-  ConversionOptions options;
-  ParseCommandLine(options, std::vector<std::string>(argv + 1, argv + argc), paths);
-  if (options.ParseError) {
-    std::cerr << "起動パラメータの書式が間違っています\n" << options.ParseErrorReason << "\n";
-    return 2;
+  std::setlocale(LC_ALL, "");
+
+  PosixEnvironment environment;
+  PosixFileSystem files;
+  PosixProcessService processes;
+  const std::string title = ApplicationTitle(argc > 0 ? argv[0] : nullptr);
+  std::unique_ptr<WindowSystem> windows;
+  if (HasDisplay(environment)) {
+    windows = std::make_unique<QtWindowSystem>(title);
+  } else {
+    windows = std::make_unique<TerminalWindowSystem>(title, std::cerr);
   }
-  const GhostscriptFolders folders{"/usr", "/tmp", "/usr/share/fonts"};
-  for (const std::string& file : options.Files) {
-    const auto command = BuildGhostscriptCommand(options, folders, file, paths);
-    std::cout << (command ? ShellJoin(command->arguments) : command.reason()) << "\n";
-  }
-  return 0;
+  const std::string user_hive = UserHivePath(environment);
+  FileRegistry registry(files, user_hive, MachineHivePath(),
+                        FindGhostscriptOnPath(files, environment.GetOr("PATH", "")));
+
+  const Result<std::string> current = files.CurrentDirectory();
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ConverterApp app({JobServices{files, processes, *windows, registry, environment,
+                                PathContext{kNativePathStyle, current.ok() ? *current : "/"},
+                                ActiveCodePage(), ShellJoin(arguments)},
+                    user_hive, std::cerr});
+  app.InitInstance(arguments);
+  return app.ExitInstance();
 }

@@ -85,7 +85,7 @@ int ConversionJob::LocateGhostscript() {
   FileSystem& files = services_.files;
   Result<pagelark::WorkFolder> work = OpenWorkFolder(files, services_.environment);
   if (!work.ok()) {
-    LocateFailure = work.reason();
+    LocateFailure = "作業フォルダを使用できません: " + work.reason();
     return 0;
   }
   WorkFolder = work->path;
@@ -94,7 +94,7 @@ int ConversionJob::LocateGhostscript() {
   const std::optional<std::string> fonts = FindFontsFolder(files, services_.environment);
   FontsFolder = fonts.value_or("");
   if (!fonts) {
-    LocateFailure = "no fonts folder under $XDG_DATA_DIRS";
+    LocateFailure = "フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)";
     return 0;
   }
 
@@ -102,7 +102,7 @@ int ConversionJob::LocateGhostscript() {
   KeyCloser closer(registry);
   RegKey key = 0;
   if (registry.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key) != reg_error::kSuccess) {
-    LocateFailure = "no Ghostscript installation registered or on PATH";
+    LocateFailure = "Ghostscript が登録されておらず、PATH にも見つかりません";
     return 0;
   }
   closer.Hold(key);
@@ -119,13 +119,13 @@ int ConversionJob::LocateGhostscript() {
     }
   }
   if (best_name.empty()) {
-    LocateFailure = "no Ghostscript version above 0";
+    LocateFailure = "バージョン番号の読める Ghostscript が登録されていません";
     return 0;
   }
 
   RegKey subkey = 0;
   if (registry.OpenSubkey(key, best_name, &subkey) != reg_error::kSuccess) {
-    LocateFailure = "Ghostscript " + best_name + " cannot be opened";
+    LocateFailure = "Ghostscript " + best_name + " の登録を開けません";
     return 0;
   }
   closer.Hold(subkey);
@@ -133,14 +133,14 @@ int ConversionJob::LocateGhostscript() {
   // The folder must fit a path and its terminating zero.
   if (registry.QueryValue(subkey, "", MaxPathLength(services_.paths.style) + 1, &folder) !=
       reg_error::kSuccess) {
-    LocateFailure = "Ghostscript " + best_name + " has no usable installation folder";
+    LocateFailure = "Ghostscript " + best_name + " のインストール先が登録されていないか、長すぎます";
     return 0;
   }
   GhostscriptFolder = std::string(folder.bytes.c_str());
   GhostscriptVersion = best_name;
 
   const int result = PrepareFontMap();
-  if (result == 0) LocateFailure = "Ghostscript " + best_name + ": its font map cannot be read";
+  if (result == 0) LocateFailure = "Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません";
   return result;
 }
 

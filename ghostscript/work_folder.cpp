@@ -18,7 +18,7 @@ Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Environment& environm
   WorkFolder folder;
   folder.path = base + "/Pagelark";
   if (folder.path.find(':') != std::string::npos) {
-    return Status::Error(folder.path + ": a work folder whose path holds \":\" cannot be used");
+    return Status::Error(folder.path + ": \":\" を含むパスは Ghostscript に渡せません");
   }
   if (Status status = files.EnsurePrivateFolder(base); !status.ok()) return status;
   // Shared while it runs: an instance that ends removes the folder only

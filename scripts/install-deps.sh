@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   ghostscript fonts-ipafont
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()

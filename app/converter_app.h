@@ -1,0 +1,52 @@
+// The application: seeds and reads the settings, parses the command line,
+// finds Ghostscript, and then reports a command-line error, opens the
+// settings dialog or converts the inputs. Its exit code tells a calling
+// script how that went.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/conversion_job.h"
+
+namespace pagelark {
+
+enum ExitCodes : std::int32_t {
+  ExitSuccess = 0,
+  ExitGhostscriptMissing = 1,
+  ExitBadParameters = 2,
+  ExitConversionFailed = 3,
+};
+
+inline constexpr const char* kStartupErrorCaption = "起動エラー";
+inline constexpr const char* kBadParametersMessage = "起動パラメータの書式が間違っています";
+inline constexpr const char* kGhostscriptMissingMessage =
+    "GPL Ghostscript(32bit) がインストールされていません。\n"
+    "GPL Ghostscript(32bit) をインストールして下さい。\n"
+    "(GPL Ghostscript の Web ページを開きます)";
+
+struct AppServices {
+  JobServices job;
+  // Where the settings are kept, for the dialog's terminal form.
+  std::string settings_location;
+  // Where diagnostics go that no message box shows (standard error).
+  std::ostream& diagnostics;
+};
+
+class ConverterApp {
+ public:
+  explicit ConverterApp(AppServices services) : services_(std::move(services)) {}
+
+  // The whole run; always false, so that nothing else runs after it.
+  bool InitInstance(const std::vector<std::string>& arguments);
+  // The exit code, which becomes the process's exit status.
+  int ExitInstance() const { return ExitCode; }
+
+  std::int32_t ExitCode = ExitSuccess;
+
+ private:
+  AppServices services_;
+};
+
+}  // namespace pagelark

@@ -1,0 +1,100 @@
+#include "tests/support/background.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "tests/support/spawn.h"
+
+extern char** environ;
+
+namespace pagelark::testing {
+
+BackgroundProcess::BackgroundProcess(
+    const std::vector<std::string>& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment, int extra_fd,
+    const std::string& output_file) {
+  std::map<std::string, std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    if (equals != nullptr) {
+      variables[std::string(*e, static_cast<std::size_t>(equals - *e))] = equals + 1;
+    }
+  }
+  for (const auto& [name, value] : environment) {
+    if (value.empty() && name.back() == '!') {
+      variables.erase(name.substr(0, name.size() - 1));
+    } else {
+      variables[name] = value;
+    }
+  }
+  std::vector<std::string> flat;
+  for (const auto& [name, value] : variables) flat.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (std::string& entry : flat) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
+  if (!output_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+BackgroundProcess::~BackgroundProcess() { Kill(); }
+
+int BackgroundProcess::Wait(int timeout_ms) {
+  if (pid_ <= 0 || reaped_) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      reaped_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void BackgroundProcess::Kill() {
+  if (pid_ <= 0 || reaped_) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  reaped_ = true;
+}
+
+VirtualDisplay::VirtualDisplay() {
+  if (FindOnPath("Xvfb").empty()) return;
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  // Xvfb picks a free display and writes its number to descriptor 3.
+  server_ = std::make_unique<BackgroundProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"},
+      std::vector<std::pair<std::string, std::string>>{}, ends[1]);
+  close(ends[1]);
+  pollfd ready = {ends[0], POLLIN, 0};
+  char number[16] = {};
+  if (poll(&ready, 1, 10000) == 1 && read(ends[0], number, sizeof number - 1) > 0) {
+    display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+  }
+  close(ends[0]);
+}
+
+}  // namespace pagelark::testing

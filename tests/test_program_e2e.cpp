@@ -1,0 +1,234 @@
+// The pagelark program run as a process, with a temporary HOME, XDG folders
+// and PATH: without a display through its terminal forms, and with a real X
+// server (Xvfb) as a user would see it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/background.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace pagelark {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::RunProgram;
+
+class Program : public ::testing::Test {
+ protected:
+  Program() {
+    testing::MakeDirs(dir_ / "home");
+    testing::MakeDirs(dir_ / "run");
+    chmod((dir_ / "run").c_str(), 0700);
+    testing::MakeDirs(dir_ / "in");
+    std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / "in/sample.pdf");
+    std::filesystem::copy_file(testing::SamplePath("sample.ps"), dir_ / "in/sample.ps");
+    std::filesystem::copy_file(testing::FixturePath("not-a-pdf.pdf"), dir_ / "in/broken.pdf");
+  }
+  std::vector<std::pair<std::string, std::string>> Environment(const std::string& path) {
+    return {{"HOME", dir_ / "home"},     {"XDG_RUNTIME_DIR", dir_ / "run"},
+            {"XDG_DATA_DIRS", "/usr/share"}, {"PATH", path},
+            {"XDG_CONFIG_HOME!", ""},    {"DISPLAY!", ""},
+            {"WAYLAND_DISPLAY!", ""},    {"QT_QPA_PLATFORM!", ""},
+            {"TMPDIR!", ""}};
+  }
+  testing::Finished Run(std::vector<std::string> arguments, const std::string& path = "/usr/bin:/bin") {
+    arguments.insert(arguments.begin(), PAGELARK_PROGRAM_PATH);
+    return RunProgram(arguments, Environment(path));
+  }
+  std::string WorkFolder() { return dir_ / "run/pagelark/Pagelark"; }
+  std::string Hive() { return dir_ / "home/.config/pagelark/settings.reg"; }
+  bool HaveGhostscript() { return access("/usr/bin/gs", X_OK) == 0; }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(Program, WithoutFilesTheSettingsDialogPrintsTheStoredSettings) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"-DPI", "300", "-QUIET"}}) {
+    const testing::Finished finished = Run(arguments);
+    EXPECT_EQ(finished.exit_code, 0);
+    // The options given do not reach the dialog: it shows the stored values.
+    EXPECT_NE(finished.standard_error.find("Pagelark の設定 (" + Hive() +
+                                           ")\n出力解像度: 200 dpi\n出力形式: JPEG\n"),
+              std::string::npos)
+        << finished.standard_error;
+    EXPECT_NE(ReadFile(Hive()).find("\"DPI\"=dword:000000c8"), std::string::npos);
+    EXPECT_FALSE(Exists(WorkFolder()));
+  }
+}
+
+TEST_F(Program, CommandLineErrorConvertsNothing) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  const testing::Finished finished = Run({"-X", dir_ / "in/sample.pdf"});
+  EXPECT_EQ(finished.exit_code, 2);
+  EXPECT_NE(finished.standard_error.find("pagelark: 起動エラー: 起動パラメータの書式が間違っています"),
+            std::string::npos);
+  EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
+  EXPECT_FALSE(Exists(WorkFolder()));
+
+  const testing::Finished too_long = Run({"-OUTPUT", "/" + std::string(5000, 'x'), "a.pdf"});
+  EXPECT_EQ(too_long.exit_code, 2);
+  EXPECT_NE(too_long.standard_error.find("OUTPUT の値が長すぎます"), std::string::npos);
+}
+
+TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  const testing::Finished clean =
+      Run({"-DPI", "20", "-FORMAT", "png", dir_ / "in/sample.pdf", dir_ / "in/sample.ps"});
+  EXPECT_EQ(clean.exit_code, 0) << clean.standard_error;
+  for (const char* image : {"sample_001.png", "sample_002.png"}) {
+    EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
+  }
+  EXPECT_FALSE(Exists(WorkFolder()));
+
+  const testing::Finished failed =
+      Run({"-DPI", "20", "-OUTPUT", dir_ / "out", dir_ / "in/broken.pdf", dir_ / "in/sample.pdf"});
+  EXPECT_EQ(failed.exit_code, 3);
+  EXPECT_TRUE(Exists(dir_ / "out/sample_001.jpg"));
+  EXPECT_NE(failed.standard_error.find(dir_ / "in/broken.pdf" +
+                                       " の変換中にエラーメッセージが出力されました"),
+            std::string::npos);
+  EXPECT_FALSE(Exists(WorkFolder()));
+}
+
+TEST_F(Program, NoGhostscriptGivesTheMissingMessageTheDownloadPageAndOne) {
+  testing::MakeDirs(dir_ / "emptybin");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{dir_ / "in/sample.pdf"}, std::vector<std::string>{"-X"},
+        std::vector<std::string>{}}) {
+    const testing::Finished finished = Run(arguments, dir_ / "emptybin");
+    EXPECT_EQ(finished.exit_code, 1);
+    const std::size_t message = finished.standard_error.find(
+        "pagelark: 起動エラー: GPL Ghostscript(32bit) がインストールされていません。\n"
+        "GPL Ghostscript(32bit) をインストールして下さい。\n"
+        "(GPL Ghostscript の Web ページを開きます)\n");
+    ASSERT_NE(message, std::string::npos) << finished.standard_error;
+    EXPECT_GT(finished.standard_error.find(std::string("pagelark: ") +
+                                           PAGELARK_GHOSTSCRIPT_DOWNLOAD_PAGE),
+              message)
+        << "the page is opened after the message";
+    EXPECT_TRUE(Exists(WorkFolder())) << "kept for the next run";
+    EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
+  }
+}
+
+TEST_F(Program, GhostscriptWhoseFontMapCannotBeReadCountsAsMissing) {
+  const std::string fake = dir_ / "fake";
+  testing::MakeDirs(fake + "/bin");
+  testing::MakeDirs(fake + "/share/ghostscript/9.99/Resource/Init");
+  std::filesystem::copy_file(FAKE_GHOSTSCRIPT_PATH, fake + "/bin/gs");
+  chmod((fake + "/bin/gs").c_str(), 0755);
+  const testing::Finished finished = Run({dir_ / "in/sample.pdf"}, fake + "/bin");
+  EXPECT_EQ(finished.exit_code, 1);
+  EXPECT_NE(finished.standard_error.find("cidfmap"), std::string::npos);
+
+  // With a font map it is found on PATH and used.
+  testing::WriteFile(fake + "/share/ghostscript/9.99/Resource/Init/cidfmap", "% map\n");
+  const testing::Finished found = Run({"-QUIET", dir_ / "in/sample.pdf"}, fake + "/bin");
+  EXPECT_EQ(found.exit_code, 0) << found.standard_error;
+  EXPECT_TRUE(Exists(dir_ / "in/sample_001.jpg"));
+}
+
+TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {
+  const std::string prefix = dir_ / "prefix";
+  const testing::Finished installed =
+      RunProgram({"cmake", "--install", PAGELARK_BUILD_DIR, "--prefix", prefix});
+  ASSERT_EQ(installed.exit_code, 0) << installed.standard_error;
+  for (const char* file : {"bin/pagelark", "share/icons/hicolor/16x16/apps/pagelark.png",
+                           "share/icons/hicolor/32x32/apps/pagelark.png",
+                           "share/applications/pagelark.desktop", "share/man/man1/pagelark.1"}) {
+    EXPECT_TRUE(Exists(prefix + "/" + file)) << file;
+  }
+  const std::string desktop = ReadFile(prefix + "/share/applications/pagelark.desktop");
+  EXPECT_NE(desktop.find("\nExec=pagelark %F\n"), std::string::npos);
+  EXPECT_NE(desktop.find("\nMimeType=application/pdf;application/postscript;\n"), std::string::npos);
+  EXPECT_NE(desktop.find("\nIcon=pagelark\n"), std::string::npos);
+}
+
+// With a real X server: the settings dialog on screen, and files dropped on
+// the program the way its desktop entry starts it.
+class ProgramOnScreen : public Program {
+ protected:
+  void SetUp() override {
+    if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+    if (display_.display().empty() || testing::FindOnPath("xdotool").empty()) {
+      GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> ScreenEnvironment() {
+    auto environment = Environment("/usr/bin:/bin");
+    environment.push_back({"DISPLAY", display_.display()});
+    return environment;
+  }
+  // The window id of the visible window with that title, waiting for it.
+  std::string FindWindow(const std::string& title) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const testing::Finished found = RunProgram(
+          {"xdotool", "search", "--onlyvisible", "--name", title}, {{"DISPLAY", display_.display()}});
+      if (found.exit_code == 0 && !found.standard_output.empty()) {
+        return found.standard_output.substr(0, found.standard_output.find('\n'));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+  void Key(const std::string& window, const std::string& key) {
+    RunProgram({"xdotool", "key", "--window", window, key}, {{"DISPLAY", display_.display()}});
+  }
+
+  testing::VirtualDisplay display_;
+};
+
+TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
+  struct Case {
+    const char* key;
+    const char* name;
+  } cases[] = {{"Escape", "cancel"}, {"Return", "ok"}};
+  testing::MakeDirs(dir_ / "home/.config/pagelark");
+  for (const Case& c : cases) {
+    // No FORMAT stored: OK stores 0 for "no format selected", Cancel nothing.
+    testing::WriteFile(Hive(), "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                               "\"DPI\"=dword:00000048\n\"OUTPUT\"=\"-\"\n");
+    testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH}, ScreenEnvironment(), -1,
+                                       dir_ / "program.log");
+    const std::string window = FindWindow("Pagelark の設定");
+    ASSERT_FALSE(window.empty()) << ReadFile(dir_ / "program.log");
+    if (std::string(c.name) == "cancel") {
+      const std::string picture = std::string(PAGELARK_SCREENSHOT_DIR) + "/settings-on-xvfb.png";
+      testing::MakeDirs(PAGELARK_SCREENSHOT_DIR);
+      EXPECT_EQ(RunProgram({GRAB_SCREEN_PATH, picture}, {{"DISPLAY", display_.display()},
+                                                          {"QT_QPA_PLATFORM!", ""}})
+                    .exit_code,
+                0);
+      EXPECT_TRUE(Exists(picture));
+    }
+    Key(window, c.key);
+    EXPECT_EQ(program.Wait(10000), 0) << c.name << ": " << ReadFile(dir_ / "program.log");
+    EXPECT_FALSE(Exists(WorkFolder())) << c.name;
+    EXPECT_EQ(ReadFile(Hive()).find("\"FORMAT\"=dword:00000000") != std::string::npos,
+              std::string(c.name) == "ok")
+        << c.name;
+  }
+}
+
+TEST_F(ProgramOnScreen, TwoDroppedFilesAreConverted) {
+  // As the desktop entry's "Exec=pagelark %F" starts it: absolute paths.
+  testing::BackgroundProcess program(
+      {PAGELARK_PROGRAM_PATH, dir_ / "in/sample.pdf", dir_ / "in/sample.ps"}, ScreenEnvironment(),
+      -1, dir_ / "program.log");
+  EXPECT_EQ(program.Wait(60000), 0) << ReadFile(dir_ / "program.log");
+  for (const char* image : {"sample_001.jpg", "sample_002.jpg"}) {
+    EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
+  }
+}
+
+}  // namespace
+}  // namespace pagelark
