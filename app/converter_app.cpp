@@ -20,7 +20,8 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
 
   // Ghostscript is looked for before anything the command line says is tested.
   if (job.LocateGhostscript() == 0) {
-    if (!job.LocateFailure.empty()) services_.diagnostics << "pagelark: " << job.LocateFailure << "\n";
+    if (!job.LocateFailure.empty())
+      services_.diagnostics << "pagelark: " << job.LocateFailure << "\n";
     boxes.Show(kGhostscriptMissingMessage, kStartupErrorCaption, MessageIcon::kError);
     SettingsDialog::OpenWebPage(services.windows, GhostscriptDownloadPage);
     ExitCode = ExitGhostscriptMissing;

@@ -45,7 +45,9 @@ std::optional<std::int32_t> ParseResolutionText(std::string_view text) {
 
 SettingsDialog::SettingsDialog(WindowSystem& windows, SettingsStore& store,
                                std::string settings_location)
-    : Dialog(windows, kTemplateId), store_(store), settings_location_(std::move(settings_location)) {}
+    : Dialog(windows, kTemplateId),
+      store_(store),
+      settings_location_(std::move(settings_location)) {}
 
 void SettingsDialog::OpenWebPage(WindowSystem& windows, const std::string& address) {
   windows.OpenWebPage(address);
@@ -144,9 +146,9 @@ void SettingsDialog::OnOK() {
     RefuseWithMessage(message, kFolderFieldId);
     return;
   }
-  store_.WriteSettings(resolution_, format_index_ + 1,
-                       output_choice_ == SpecifiedFolder ? folder_text_
-                                                         : std::string(SameFolderMarker));
+  store_.WriteSettings(
+      resolution_, format_index_ + 1,
+      output_choice_ == SpecifiedFolder ? folder_text_ : std::string(SameFolderMarker));
   EndDialog(kIdOk);
 }
 
@@ -158,8 +160,8 @@ std::string SettingsDialog::TerminalText() {
                                  ? SystemToUtf8(folder_text_)
                                  : dialog_template().Control(kSameFolderButton)->text;
   return Utf8ToSystem(dialog_template().caption + " (" + SystemToUtf8(settings_location_) +
-                      ")\n出力解像度: " + std::to_string(resolution_) + " dpi\n出力形式: " +
-                      format + "\n出力先: " + output);
+                      ")\n出力解像度: " + std::to_string(resolution_) +
+                      " dpi\n出力形式: " + format + "\n出力先: " + output);
 }
 
 }  // namespace pagelark

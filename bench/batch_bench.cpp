@@ -45,8 +45,6 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +69,8 @@ int main(int argc, char** argv) {
   std::ostringstream shown;
   TerminalWindowSystem windows("pagelark", shown);
   PosixEnvironment environment;
-  FileRegistry registry(files, (folder / "user.reg").string(), (folder / "machine.reg").string(), {});
+  FileRegistry registry(files, (folder / "user.reg").string(), (folder / "machine.reg").string(),
+                        {});
   const PathContext paths{PathStyle::Posix, folder.string()};
   auto make_job = [&] {
     auto job = std::make_unique<ConversionJob>(
@@ -90,10 +89,10 @@ int main(int argc, char** argv) {
   {
     auto job = make_job();
     for (const std::string& input : inputs) {
-      commands.push_back(BuildGhostscriptCommand(
-                             job->Options, {prefix, (folder / "work").string(), "/usr/share/fonts"},
-                             input, paths)
-                             ->arguments);
+      commands.push_back(
+          BuildGhostscriptCommand(
+              job->Options, {prefix, (folder / "work").string(), "/usr/share/fonts"}, input, paths)
+              ->arguments);
     }
   }
   auto run_directly = [&] {

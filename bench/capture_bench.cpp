@@ -39,7 +39,8 @@ void BM_RunnerCapture(benchmark::State& state) {
   PosixProcessService processes;
   SilentBoxes boxes;
   EmptyQueue queue;
-  const SpawnRequest request{{FAKE_GHOSTSCRIPT_PATH}, {{"FAKE_GS_SCRIPT", FillScript(state.range(0))}}};
+  const SpawnRequest request{{FAKE_GHOSTSCRIPT_PATH},
+                             {{"FAKE_GS_SCRIPT", FillScript(state.range(0))}}};
   for (auto _ : state) {
     const CaptureResult capture = RunAndCapture(request, {processes, boxes, queue});
     if (capture.text.size() != static_cast<std::size_t>(state.range(0) << 20)) {

@@ -24,8 +24,7 @@ ConversionJob::~ConversionJob() = default;
 
 CaptureResult ConversionJob::RunAndCapture(const SpawnRequest& request) {
   EmptyMessageQueue no_queue;
-  return pagelark::RunAndCapture(request, {services_.processes,
-                                           services_.windows.message_boxes(),
+  return pagelark::RunAndCapture(request, {services_.processes, services_.windows.message_boxes(),
                                            queue_ != nullptr ? *queue_ : no_queue});
 }
 

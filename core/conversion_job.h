@@ -68,7 +68,7 @@ class ConversionJob {
   bool ConvertOne(const std::string& input, const ReportTexts& texts, std::string& report);
 
   JobServices services_;
-  MessageQueue* queue_ = nullptr;  // the batch's, while it runs
+  MessageQueue* queue_ = nullptr;                      // the batch's, while it runs
   std::unique_ptr<pagelark::WorkFolder> work_folder_;  // held from the lookup to the removal
 };
 

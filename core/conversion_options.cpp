@@ -135,8 +135,8 @@ void ParseCommandLine(ConversionOptions& options, const std::vector<std::string>
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
     const bool is_flag =
-        !argument.empty() && (argument[0] == '-' || (paths.style == PathStyle::Windows &&
-                                                     argument[0] == '/'));
+        !argument.empty() &&
+        (argument[0] == '-' || (paths.style == PathStyle::Windows && argument[0] == '/'));
     if (is_flag) argument.remove_prefix(1);
     options.ParseParam(argument, is_flag, i + 1 == arguments.size(), paths);
   }

@@ -37,8 +37,7 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
                                                    std::string_view input,
                                                    const PathContext& paths) {
   const std::size_t limit = MaxPathLength(paths.style);
-  const std::string absolute_input =
-      MakeAbsolutePath(paths.style, input, paths.current_directory);
+  const std::string absolute_input = MakeAbsolutePath(paths.style, input, paths.current_directory);
   if (absolute_input.size() > limit) {
     return Status::Error(TooLong("入力ファイルのパス", absolute_input.size(), limit));
   }

@@ -22,8 +22,6 @@ std::size_t TableSlot(std::int32_t format) {
 
 std::string_view DeviceName(std::int32_t format) { return kDeviceTable[TableSlot(format)]; }
 
-std::string_view FileExtension(std::int32_t format) {
-  return kExtensionTable[TableSlot(format)];
-}
+std::string_view FileExtension(std::int32_t format) { return kExtensionTable[TableSlot(format)]; }
 
 }  // namespace pagelark

@@ -12,9 +12,9 @@ namespace pagelark {
 // The program's own pieces of a block, in the system code page.
 struct ReportTexts {
   std::string warning_header;  // " の変換中に警告メッセージが出力されました\n"
-  std::string error_header;    // " の変換中にエラーメッセージが出力されました\n"
-  std::string missing_body;    // "変換対象のファイルが存在しません\n"
-  std::string no_image_body;   // a run that ended with 0 but wrote no image
+  std::string error_header;  // " の変換中にエラーメッセージが出力されました\n"
+  std::string missing_body;  // "変換対象のファイルが存在しません\n"
+  std::string no_image_body;  // a run that ended with 0 but wrote no image
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };

@@ -8,9 +8,9 @@ namespace pagelark {
 namespace {
 
 // Shift_JIS pieces of the names.
-constexpr const char* kMs = "\x82\x6C\x82\x72";         // ＭＳ
-constexpr const char* kP = "\x82\x6F";                  // Ｐ
-constexpr const char* kMincho = "\x96\xBE\x92\xA9";     // 明朝
+constexpr const char* kMs = "\x82\x6C\x82\x72";                      // ＭＳ
+constexpr const char* kP = "\x82\x6F";                               // Ｐ
+constexpr const char* kMincho = "\x96\xBE\x92\xA9";                  // 明朝
 constexpr const char* kGothic = "\x83\x53\x83\x56\x83\x62\x83\x4E";  // ゴシック
 
 // The PDF name escape: bytes outside 0x21 to 0x7E as "#" and two digits.
@@ -57,8 +57,8 @@ std::string Half(const std::string& family, const std::string& target,
 }  // namespace
 
 const std::string& FontAliasBlock() {
-  static const std::string block = "\r\n" + Half(kMincho, "MS-Mincho", "MS-PMincho") +
-                                   Half(kGothic, "MS-Gothic", "MS-PGothic");
+  static const std::string block =
+      "\r\n" + Half(kMincho, "MS-Mincho", "MS-PMincho") + Half(kGothic, "MS-Gothic", "MS-PGothic");
   return block;
 }
 

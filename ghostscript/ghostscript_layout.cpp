@@ -13,8 +13,8 @@ constexpr const char* kDistributionFontMap = "/var/lib/ghostscript/fonts/cidfmap
 
 std::vector<std::string> FontMapCandidates(const std::string& folder, const std::string& version) {
   const std::string share = folder + "/share/ghostscript/" + version;
-  std::vector<std::string> candidates = {folder + "/lib/cidfmap",
-                                         share + "/Resource/Init/cidfmap", share + "/lib/cidfmap"};
+  std::vector<std::string> candidates = {folder + "/lib/cidfmap", share + "/Resource/Init/cidfmap",
+                                         share + "/lib/cidfmap"};
   std::string normalized = folder;
   while (normalized.size() > 1 && normalized.back() == '/') normalized.pop_back();
   if (normalized == kDistributionFolder) candidates.push_back(kDistributionFontMap);

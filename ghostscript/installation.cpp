@@ -133,14 +133,16 @@ int ConversionJob::LocateGhostscript() {
   // The folder must fit a path and its terminating zero.
   if (registry.QueryValue(subkey, "", MaxPathLength(services_.paths.style) + 1, &folder) !=
       reg_error::kSuccess) {
-    LocateFailure = "Ghostscript " + best_name + " のインストール先が登録されていないか、長すぎます";
+    LocateFailure =
+        "Ghostscript " + best_name + " のインストール先が登録されていないか、長すぎます";
     return 0;
   }
   GhostscriptFolder = std::string(folder.bytes.c_str());
   GhostscriptVersion = best_name;
 
   const int result = PrepareFontMap();
-  if (result == 0) LocateFailure = "Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません";
+  if (result == 0)
+    LocateFailure = "Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません";
   return result;
 }
 

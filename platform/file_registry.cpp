@@ -30,7 +30,8 @@ std::shared_ptr<const Hive> FileRegistry::Load(RegRoot root) {
   auto hive = std::make_shared<Hive>(RootName(root));
   if (files_.Exists(path)) {
     Result<std::string> text = files_.ReadFile(path);
-    Result<Hive> parsed = text.ok() ? ParseHive(*text, RootName(root)) : Result<Hive>(text.status());
+    Result<Hive> parsed =
+        text.ok() ? ParseHive(*text, RootName(root)) : Result<Hive>(text.status());
     if (parsed.ok()) {
       *hive = std::move(parsed).value();
     } else if (root == RegRoot::kCurrentUser) {
@@ -43,14 +44,15 @@ std::shared_ptr<const Hive> FileRegistry::Load(RegRoot root) {
       Hive::Key& key =
           hive->EnsureKey(std::string(kGhostscriptKeyPath) + "\\" + installation.version);
       // An installation registered in the hive keeps its own folder.
-      if (Hive::FindValue(key, "") == nullptr) Hive::SetValue(key, "", StringValue(installation.folder));
+      if (Hive::FindValue(key, "") == nullptr)
+        Hive::SetValue(key, "", StringValue(installation.folder));
     }
   }
   return hive;
 }
 
-long FileRegistry::Open(RegRoot root, std::shared_ptr<const Hive> snapshot,
-                        const std::string& path, RegKey* key) {
+long FileRegistry::Open(RegRoot root, std::shared_ptr<const Hive> snapshot, const std::string& path,
+                        RegKey* key) {
   *key = 0;
   if (snapshot == nullptr) return reg_error::kBadDatabase;
   if (snapshot->FindKey(path) == nullptr) return reg_error::kFileNotFound;
@@ -75,8 +77,8 @@ long FileRegistry::CreateKey(RegRoot root, std::string_view path, RegKey* key, b
   std::shared_ptr<const Hive> snapshot = Load(root);
   // A damaged hive is set aside when the key is written, and starts over.
   if (snapshot == nullptr) snapshot = std::make_shared<Hive>(RootName(root));
-  OpenedKey opened{root, NormalizeKeyPath(path), snapshot, true,
-                   snapshot->FindKey(path) == nullptr, {}};
+  OpenedKey opened{root, NormalizeKeyPath(path), snapshot, true, snapshot->FindKey(path) == nullptr,
+                   {}};
   if (created_new != nullptr) *created_new = opened.created_new;
   *key = next_key_++;
   opened_[*key] = std::move(opened);

@@ -50,8 +50,7 @@ class FileSystem {
   virtual Result<std::string> ReadFile(const std::string& path) = 0;
   // Writes the file anew through a temporary file in the same folder and a
   // rename, so that a reader sees the old bytes or the new ones, never part.
-  virtual Status ReplaceFile(const std::string& path, const std::string& bytes,
-                             unsigned mode) = 0;
+  virtual Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
 
   // The names in a folder, sorted; empty when it cannot be read.

@@ -10,7 +10,11 @@ namespace {
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    std::size_t length = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
     if (length == 0 || i + length > text.size()) return false;
     if (length == 2 && c < 0xC2) return false;  // overlong
     for (std::size_t k = 1; k < length; ++k) {
@@ -30,9 +34,8 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 bool HasControlCharacters(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // Text that the quoted form holds exactly: no zero byte, no line break.
@@ -78,10 +81,10 @@ std::string FormatValue(const std::string& name, const RegValue& value) {
     return line + Quote(bytes.substr(0, bytes.size() - 1));
   }
   if (value.type == reg::kDword && bytes.size() == 4) {
-    const std::uint32_t number = static_cast<unsigned char>(bytes[0]) |
-                                 static_cast<unsigned char>(bytes[1]) << 8 |
-                                 static_cast<unsigned char>(bytes[2]) << 16 |
-                                 static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+    const std::uint32_t number =
+        static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8 |
+        static_cast<unsigned char>(bytes[2]) << 16 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
     char digits[16];
     std::snprintf(digits, sizeof digits, "dword:%08x", number);
     return line + digits;
@@ -167,8 +170,7 @@ class Parser {
   // after the value name.
   static bool IsHexList(std::string_view line) {
     const std::size_t equals = line.find("=hex");
-    return equals != std::string_view::npos &&
-           line.find(':', equals) != std::string_view::npos &&
+    return equals != std::string_view::npos && line.find(':', equals) != std::string_view::npos &&
            line.find('"', equals) == std::string_view::npos;
   }
 
@@ -229,7 +231,8 @@ class Parser {
       value.type = reg::kBinary;
       if (!rest.empty() && rest[0] == '(') {
         const std::size_t close = rest.find(')');
-        if (close == std::string_view::npos || !ParseHexNumber(rest.substr(1, close - 1), value.type)) {
+        if (close == std::string_view::npos ||
+            !ParseHexNumber(rest.substr(1, close - 1), value.type)) {
           return Fail("bad value type");
         }
         rest.remove_prefix(close + 1);

@@ -56,7 +56,7 @@ TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
   const std::string empty = Copy(FixturePath("empty.pdf"), "empty.pdf");
   const std::string cut = Copy(FixturePath("cut-before-first-object.pdf"), "cut.pdf");
   for (bool nowarn : {false, true}) {
-    std::vector<std::string> arguments = {"-QUIET", "-DPI", "20", "-LOG", "run.log",
+    std::vector<std::string> arguments = {"-QUIET", "-DPI", "20",  "-LOG", "run.log",
                                           warns,    broken, empty, cut};
     if (nowarn) arguments.insert(arguments.begin(), "-NOWARN");
     std::remove((dir_ / "run.log").c_str());
@@ -65,18 +65,19 @@ TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
     const std::string log = Log();
 
     std::string warnings;
-    for (int line = 1; line <= 2000; ++line) warnings += "warning: line " + std::to_string(line) + "\n";
-    const std::string warning_block = warns + kWarning + std::string(kHyphenLine) + warnings +
-                                      std::string(kEqualsLine);
+    for (int line = 1; line <= 2000; ++line)
+      warnings += "warning: line " + std::to_string(line) + "\n";
+    const std::string warning_block =
+        warns + kWarning + std::string(kHyphenLine) + warnings + std::string(kEqualsLine);
     EXPECT_EQ(log.find(warning_block) != std::string::npos, !nowarn) << "NOWARN " << nowarn;
     // Ghostscript's own words for the broken file, under the error header.
     EXPECT_NE(log.find(broken + kError + std::string(kHyphenLine) + "GPL Ghostscript"),
               std::string::npos);
     EXPECT_NE(log.find("Unrecoverable error"), std::string::npos);
     // Ended with 0 without an image: failures, with what Ghostscript said.
-    EXPECT_NE(log.find(empty + kError + std::string(kHyphenLine) + kNoImage +
-                       std::string(kEqualsLine)),
-              std::string::npos);
+    EXPECT_NE(
+        log.find(empty + kError + std::string(kHyphenLine) + kNoImage + std::string(kEqualsLine)),
+        std::string::npos);
     const std::size_t cut_block = log.find(cut + kError + std::string(kHyphenLine));
     ASSERT_NE(cut_block, std::string::npos);
     EXPECT_LT(log.find("no startxref token found", cut_block),
@@ -90,8 +91,8 @@ TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
 TEST_F(RealBatch, MissingInputsAndFoldersAreSkipped) {
   const std::string pdf = Copy(SamplePath("sample.pdf"), "sample.pdf");
   testing::MakeDirs(dir_ / "folder.pdf");
-  auto job = MakeJob({"-QUIET", "-DPI", "20", "-LOG", "run.log", "missing.pdf", "folder.pdf", pdf},
-                     gs_);
+  auto job =
+      MakeJob({"-QUIET", "-DPI", "20", "-LOG", "run.log", "missing.pdf", "folder.pdf", pdf}, gs_);
   EXPECT_EQ(job->ConvertAll(), 1);
   const std::string body = "変換対象のファイルが存在しません\n";
   EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + "missing.pdf" + kError +
@@ -104,8 +105,8 @@ TEST_F(RealBatch, InputsFromTwoFoldersWriteIntoOneOutputFolder) {
   const std::string a = Copy(SamplePath("sample.pdf"), "a/first.pdf");
   const std::string b = Copy(SamplePath("sample.ps"), "b/second.ps");
   const std::string same = Copy(SamplePath("sample.ps"), "b/first.ps");
-  auto job = MakeJob({"-QUIET", "-DPI", "20", "-FORMAT", "tif", "-OUTPUT", "new/out", a, b, same},
-                     gs_);
+  auto job =
+      MakeJob({"-QUIET", "-DPI", "20", "-FORMAT", "tif", "-OUTPUT", "new/out", a, b, same}, gs_);
   EXPECT_EQ(job->ConvertAll(), 1);
   // The folder was made; a later input with the same base name writes over.
   EXPECT_EQ(ListFolder(dir_ / "new/out"),
@@ -117,8 +118,8 @@ TEST_F(RealBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsWithTheReason) {
   testing::WriteFile(dir_ / "a file", "not a folder");
   const std::string pdf = Copy(SamplePath("sample.pdf"), "sample.pdf");
   const std::string ps = Copy(SamplePath("sample.ps"), "sample.ps");
-  auto job = MakeJob({"-QUIET", "-DPI", "20", "-OUTPUT", "a file/out", "-LOG", "run.log", pdf, ps},
-                     gs_);
+  auto job =
+      MakeJob({"-QUIET", "-DPI", "20", "-OUTPUT", "a file/out", "-LOG", "run.log", pdf, ps}, gs_);
   EXPECT_EQ(job->ConvertAll(), 0);
   const std::string log = Log();
   for (const std::string& input : {pdf, ps}) {

@@ -38,8 +38,8 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
     const char* name;
     std::string script;
     int result;
-    std::string block;          // without NOWARN; "" for none
-    std::string nowarn_block;   // with NOWARN
+    std::string block;         // without NOWARN; "" for none
+    std::string nowarn_block;  // with NOWARN
     int nowarn_result;
   } cases[] = {
       {"clean", "pages 2", 1, "", "", 1},
@@ -125,8 +125,8 @@ TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithoutABlock) {
 TEST_F(StandInBatch, SkippedInputsAreReportedUnderNoWarnTooAndDoNotFailTheBatch) {
   testing::MakeDirs(dir_ / "a folder");
   const std::string clean = Input("clean.pdf", "pages 1");
-  auto job = MakeJob({"-NOWARN", "-QUIET", "-LOG", "run.log", "", "gone.pdf", "a folder", clean},
-                     gs_);
+  auto job =
+      MakeJob({"-NOWARN", "-QUIET", "-LOG", "run.log", "", "gone.pdf", "a folder", clean}, gs_);
   EXPECT_EQ(job->ConvertAll(), 1);
   const std::string missing = "変換対象のファイルが存在しません\n";
   EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + Block("", kError, missing) +

@@ -24,12 +24,31 @@ TEST(KeywordLookup, MatchesAnyPieceOfAColumnAtItsFirstOccurrence) {
     const char* flag;
     int keyword;
   } cases[] = {
-      {"DPI", 1}, {"D", 1},     {"DP", 1},  {"PI", 1},  {"P", 1},     {"I", 1},
-      {"", 1},    {"O", 2},     {"T", 2},   {"FORMAT", 2}, {"OU", 3},  {"TP", 3},
-      {"U", 3},   {"OUTPUT", 3}, {"UI", 4}, {"QUIET", 4}, {"W", 5},   {"ARN", 5},
-      {"NOWARN", 5}, {"G", 6},  {"LOG", 6},
+      {"DPI", 1},
+      {"D", 1},
+      {"DP", 1},
+      {"PI", 1},
+      {"P", 1},
+      {"I", 1},
+      {"", 1},
+      {"O", 2},
+      {"T", 2},
+      {"FORMAT", 2},
+      {"OU", 3},
+      {"TP", 3},
+      {"U", 3},
+      {"OUTPUT", 3},
+      {"UI", 4},
+      {"QUIET", 4},
+      {"W", 5},
+      {"ARN", 5},
+      {"NOWARN", 5},
+      {"G", 6},
+      {"LOG", 6},
       // A piece that starts in a column's trailing blanks counts for it.
-      {" O", 2}, {"  Q", 3}, {"I     F", 1},
+      {" O", 2},
+      {"  Q", 3},
+      {"I     F", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LookupColumn(ConversionOptions::KeywordTable, c.flag) + 1, c.keyword) << c.flag;
@@ -44,9 +63,9 @@ TEST(FormatLookup, ValuesByFirstOccurrence) {
     const char* value;
     int format;
   } cases[] = {
-      {"g", 2},   {"e", 2},   {"jpe", 2}, {"JPEG", 2}, {"p", 1},   {"m", 1},  {"bmp", 1},
-      {"n", 3},   {"png", 3}, {"f", 4},   {"t", 4},    {"tif", 4}, {"TIFF", 4},
-      {"jpg", 2}, {"", 1},    {"gif", 2}, {"tiff2", 2},
+      {"g", 2},    {"e", 2},   {"jpe", 2}, {"JPEG", 2}, {"p", 1},     {"m", 1},
+      {"bmp", 1},  {"n", 3},   {"png", 3}, {"f", 4},    {"t", 4},     {"tif", 4},
+      {"TIFF", 4}, {"jpg", 2}, {"", 1},    {"gif", 2},  {"tiff2", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Parse({"-format", c.value}).Format, c.format) << c.value;
@@ -157,8 +176,13 @@ TEST(ConversionOptions, DpiValues) {
     const char* value;
     int dpi;
   } cases[] = {
-      {"300", 300},       {"0", 150},         {"abc", 150},   {"300dpi", 300},
-      {"+300", 300},      {"  72", 72},       {"", 150},
+      {"300", 300},
+      {"0", 150},
+      {"abc", 150},
+      {"300dpi", 300},
+      {"+300", 300},
+      {"  72", 72},
+      {"", 150},
       {"99999999999", std::numeric_limits<int>::max()},
       {" -99999999999", std::numeric_limits<int>::min()},
       {"2147483648", std::numeric_limits<int>::max()},
@@ -250,10 +274,15 @@ TEST(ConversionOptions, DeviceAndExtensionPerFormatCode) {
     const char* device;
     const char* extension;
   } cases[] = {
-      {0, "jpeg", ".jpg"},      {1, "bmp16m", ".bmp"},   {2, "jpeg", ".jpg"},
-      {3, "png16m", ".png"},    {4, "tiff24nc", ".tiff"},
+      {0, "jpeg", ".jpg"},
+      {1, "bmp16m", ".bmp"},
+      {2, "jpeg", ".jpg"},
+      {3, "png16m", ".png"},
+      {4, "tiff24nc", ".tiff"},
       // Codes past the tables come only from stored settings; they behave as 0.
-      {5, "jpeg", ".jpg"},      {-1, "jpeg", ".jpg"},    {1 << 30, "jpeg", ".jpg"},
+      {5, "jpeg", ".jpg"},
+      {-1, "jpeg", ".jpg"},
+      {1 << 30, "jpeg", ".jpg"},
   };
   for (const Case& c : cases) {
     ConversionOptions options;

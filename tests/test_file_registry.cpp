@@ -48,10 +48,11 @@ TEST_F(FileRegistryTest, CreateReportsANewKeyOnlyOnceAndWritesAtClose) {
   EXPECT_EQ(registry.OpenKey(RegRoot::kCurrentUser, kKey, &reader), reg_error::kFileNotFound);
   registry.CloseKey(key);
 
-  EXPECT_EQ(ReadFile(user_), "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
-                             "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis]\n\n"
-                             "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
-                             "\"DPI\"=dword:0000012c\n\"OUTPUT\"=\"-\"\n");
+  EXPECT_EQ(ReadFile(user_),
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis]\n\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+            "\"DPI\"=dword:0000012c\n\"OUTPUT\"=\"-\"\n");
   struct stat info;
   ASSERT_EQ(stat(user_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -78,8 +79,9 @@ TEST_F(FileRegistryTest, QueryIntoASizedBuffer) {
 
 TEST_F(FileRegistryTest, OtherKeysAndValuesSurviveEveryWrite) {
   testing::MakeDirs(dir_ / "config/pagelark");
-  WriteFile(user_, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Someone\\Else]\n\"keep\"=hex:00,01\n"
-                   "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n\"EXTRA\"=\"stays\"\n");
+  WriteFile(user_,
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Someone\\Else]\n\"keep\"=hex:00,01\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n\"EXTRA\"=\"stays\"\n");
   FileRegistry registry = Registry();
   Write(registry, "DPI", DwordValue(72));
   const std::string text = ReadFile(user_);
@@ -91,7 +93,8 @@ TEST_F(FileRegistryTest, OtherKeysAndValuesSurviveEveryWrite) {
 
 TEST_F(FileRegistryTest, DamagedHiveReadsAsUnopenableAndIsKeptAsideBeforeAWrite) {
   testing::MakeDirs(dir_ / "config/pagelark");
-  const std::string damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark\n\x01\x02";
+  const std::string damaged =
+      "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark\n\x01\x02";
   WriteFile(user_, damaged);
   FileRegistry registry = Registry();
   RegKey key = 0;
@@ -113,11 +116,13 @@ TEST_F(FileRegistryTest, DamagedHiveReadsAsUnopenableAndIsKeptAsideBeforeAWrite)
 
 TEST_F(FileRegistryTest, SubkeyNamesByIndexWithTheirCapacity) {
   testing::MakeDirs(dir_ / "etc");
-  WriteFile(machine_, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\9.56]\n"
-                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\10.01]\n");
+  WriteFile(machine_,
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\9.56]\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\10.01]\n");
   FileRegistry registry = Registry();
   RegKey key = 0;
-  ASSERT_EQ(registry.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key), reg_error::kSuccess);
+  ASSERT_EQ(registry.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key),
+            reg_error::kSuccess);
   std::string name;
   EXPECT_EQ(registry.EnumKey(key, 0, 256, &name), reg_error::kSuccess);
   EXPECT_EQ(name, "10.01");
@@ -133,11 +138,13 @@ TEST_F(FileRegistryTest, SubkeyNamesByIndexWithTheirCapacity) {
 
 TEST_F(FileRegistryTest, MachineViewAddsInstallationsFoundOnPath) {
   testing::MakeDirs(dir_ / "etc");
-  WriteFile(machine_, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\10.01]\n"
-                      "@=\"/opt/registered\"\n");
+  WriteFile(machine_,
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\10.01]\n"
+            "@=\"/opt/registered\"\n");
   FileRegistry registry = Registry({{"10.01", "/usr"}, {"9.56", "/usr/local"}});
   RegKey key = 0, subkey = 0;
-  ASSERT_EQ(registry.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key), reg_error::kSuccess);
+  ASSERT_EQ(registry.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key),
+            reg_error::kSuccess);
   RegValue folder;
   ASSERT_EQ(registry.OpenSubkey(key, "9.56", &subkey), reg_error::kSuccess);
   ASSERT_EQ(registry.QueryValue(subkey, "", 4096, &folder), reg_error::kSuccess);
@@ -150,7 +157,8 @@ TEST_F(FileRegistryTest, MachineViewAddsInstallationsFoundOnPath) {
   // A damaged machine hive is passed over; what the system has still counts.
   WriteFile(machine_, "garbage");
   FileRegistry damaged = Registry({{"9.56", "/usr"}});
-  ASSERT_EQ(damaged.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key), reg_error::kSuccess);
+  ASSERT_EQ(damaged.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key),
+            reg_error::kSuccess);
 }
 
 TEST_F(FileRegistryTest, FindsGhostscriptInstallationsOnPath) {
@@ -158,7 +166,8 @@ TEST_F(FileRegistryTest, FindsGhostscriptInstallationsOnPath) {
     testing::MakeDirs(prefix + "/bin");
     WriteFile(prefix + "/bin/gs", "#!/bin/sh\n");
     chmod((prefix + "/bin/gs").c_str(), runnable ? 0755 : 0644);
-    for (const std::string& version : versions) testing::MakeDirs(prefix + "/share/ghostscript/" + version);
+    for (const std::string& version : versions)
+      testing::MakeDirs(prefix + "/share/ghostscript/" + version);
   };
   install(dir_ / "usr", {"10.00.0", "fonts"}, true);
   install(dir_ / "opt/gs", {"9.56", "10.01"}, true);

@@ -42,14 +42,19 @@ class AliasBlock : public ::testing::Test {
                            ") /SubfontID 0 /CSI [(Japan1) 6] >> ;\n");
     testing::WriteFile(dir_ / "machine.reg",
                        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\99.0]\n"
-                       "@=\"" + installation_ + "\"\n");
+                       "@=\"" +
+                           installation_ + "\"\n");
     testing::MakeDirs(dir_ / "run");
     chmod((dir_ / "run").c_str(), 0700);
-    environment_.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"},
-                              {"XDG_DATA_DIRS", "/usr/share"}};
-    job_ = std::make_unique<ConversionJob>(JobServices{files_, processes_, windows_, registry_,
-                                                       environment_, {PathStyle::Posix, "/"},
-                                                       CodePage::kUtf8, ""});
+    environment_.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"}, {"XDG_DATA_DIRS", "/usr/share"}};
+    job_ = std::make_unique<ConversionJob>(JobServices{files_,
+                                                       processes_,
+                                                       windows_,
+                                                       registry_,
+                                                       environment_,
+                                                       {PathStyle::Posix, "/"},
+                                                       CodePage::kUtf8,
+                                                       ""});
     ASSERT_EQ(job_->LocateGhostscript(), 1) << job_->LocateFailure;
     job_->Options.Format = 3;
     job_->Options.Dpi = 30;

@@ -12,8 +12,7 @@ namespace {
 
 const PathContext kPosixCwd{PathStyle::Posix, "/home/u/cwd"};
 const PathContext kWindowsCwd{PathStyle::Windows, "C:\\cwd"};
-const GhostscriptFolders kPosixFolders{"/usr", "/run/user/1000/pagelark/work",
-                                       "/usr/share/fonts"};
+const GhostscriptFolders kPosixFolders{"/usr", "/run/user/1000/pagelark/work", "/usr/share/fonts"};
 const GhostscriptFolders kWindowsFolders{"C:\\gs\\gs9.56", "C:\\Temp\\Pagelark",
                                          "C:\\Windows\\Fonts"};
 
@@ -30,8 +29,8 @@ std::string PatternOf(const GhostscriptCommand& command) {
 }
 
 TEST(GhostscriptCommand, TwelvePiecesInOrder) {
-  const auto command = BuildGhostscriptCommand(OptionsWith("-", 3, 300), kPosixFolders,
-                                               "/in/a.pdf", kPosixCwd);
+  const auto command =
+      BuildGhostscriptCommand(OptionsWith("-", 3, 300), kPosixFolders, "/in/a.pdf", kPosixCwd);
   ASSERT_TRUE(command.ok()) << command.reason();
   EXPECT_EQ(command->arguments, (std::vector<std::string>{
                                     "/usr/bin/gs",
@@ -54,8 +53,8 @@ TEST(GhostscriptCommand, TwelvePiecesInOrder) {
 }
 
 TEST(GhostscriptCommand, WindowsProgramAndExamples) {
-  const auto command = BuildGhostscriptCommand(OptionsWith("-", 3), kWindowsFolders,
-                                               "C:\\in\\a.pdf", kWindowsCwd);
+  const auto command =
+      BuildGhostscriptCommand(OptionsWith("-", 3), kWindowsFolders, "C:\\in\\a.pdf", kWindowsCwd);
   ASSERT_TRUE(command.ok());
   EXPECT_EQ(command->arguments[0], "C:\\gs\\gs9.56\\bin\\gswin32c.exe");
   EXPECT_EQ(PatternOf(*command), "C:\\in\\a_%03d.png");
@@ -133,8 +132,8 @@ TEST(GhostscriptCommand, NamesOverThePathLimitAreRefusedWithTheReason) {
   // The input fits, but its first image name does not.
   // "/in/" + name + ".pdf" fits; "/in/" + name + "_001.tiff" is 5 bytes longer.
   const std::string input = "/in/" + std::string(limit - 10, 'a') + ".pdf";
-  const auto no_room = BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, input,
-                                               kPosixCwd);
+  const auto no_room =
+      BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, input, kPosixCwd);
   ASSERT_FALSE(no_room.ok());
   EXPECT_NE(no_room.reason().find("出力ファイル"), std::string::npos);
 
@@ -145,8 +144,8 @@ TEST(GhostscriptCommand, NamesOverThePathLimitAreRefusedWithTheReason) {
   EXPECT_NE(refused.reason().find("入力ファイル"), std::string::npos);
 
   const std::string just_fits = "/in/" + std::string(limit - 13, 'a') + ".pdf";
-  EXPECT_TRUE(BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, just_fits, kPosixCwd)
-                  .ok());
+  EXPECT_TRUE(
+      BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, just_fits, kPosixCwd).ok());
 }
 
 TEST(ShellQuote, QuotesOnlyWhatAShellWouldChange) {
@@ -154,10 +153,10 @@ TEST(ShellQuote, QuotesOnlyWhatAShellWouldChange) {
     const char* argument;
     const char* quoted;
   } cases[] = {
-      {"a.pdf", "a.pdf"},         {"-DPI", "-DPI"},         {"/x/y_%03d.png", "/x/y_%03d.png"},
-      {"", "''"},                 {"a b", "'a b'"},         {"it's", "'it'\\''s'"},
-      {"$HOME", "'$HOME'"},       {"a\"b", "'a\"b'"},       {"line\nbreak", "'line\nbreak'"},
-      {"*.pdf", "'*.pdf'"},       {"~/x", "'~/x'"},         {"日本.pdf", "'日本.pdf'"},
+      {"a.pdf", "a.pdf"},   {"-DPI", "-DPI"},   {"/x/y_%03d.png", "/x/y_%03d.png"},
+      {"", "''"},           {"a b", "'a b'"},   {"it's", "'it'\\''s'"},
+      {"$HOME", "'$HOME'"}, {"a\"b", "'a\"b'"}, {"line\nbreak", "'line\nbreak'"},
+      {"*.pdf", "'*.pdf'"}, {"~/x", "'~/x'"},   {"日本.pdf", "'日本.pdf'"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShellQuote(c.argument), c.quoted) << c.argument;
 }

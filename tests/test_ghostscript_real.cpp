@@ -38,8 +38,8 @@ class RealGhostscript : public ::testing::Test {
 
   // Runs the command built for input and returns Ghostscript's exit code.
   int Convert(const ConversionOptions& options, const std::string& input) {
-    const auto command = BuildGhostscriptCommand(options, folders_, input,
-                                                 {PathStyle::Posix, dir_.path()});
+    const auto command =
+        BuildGhostscriptCommand(options, folders_, input, {PathStyle::Posix, dir_.path()});
     EXPECT_TRUE(command.ok()) << command.reason();
     if (!command.ok()) return -1;
     const testing::Finished finished = RunProgram(command->arguments);
@@ -73,7 +73,7 @@ TEST_F(RealGhostscript, EveryPageOfPdfAndPostScriptInEachFormat) {
       ASSERT_EQ(Convert(options, testing::SamplePath(sample)), 0) << last_error_;
       const std::string base = std::string(sample).substr(0, 6);
       EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{base + "_001" + format.extension,
-                                                               base + "_002" + format.extension}))
+                                                              base + "_002" + format.extension}))
           << sample << " format " << format.code;
     }
   }

@@ -82,7 +82,8 @@ TEST(Hive, DamagedFilesAreRefusedWithTheLine) {
   const char* damaged[] = {
       "",
       "REGEDIT5\n",
-      "\x7F" "ELF\x02\x01\x01\0\0\0",
+      "\x7F"
+      "ELF\x02\x01\x01\0\0\0",
       "REGEDIT4\n\"DPI\"=dword:1\n",
       "REGEDIT4\n[HKEY_CURRENT_USER\\a\n",
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\a]\n",
@@ -101,8 +102,8 @@ TEST(Hive, DamagedFilesAreRefusedWithTheLine) {
     const Result<Hive> parsed = ParseHive(text, "HKEY_CURRENT_USER");
     EXPECT_FALSE(parsed.ok()) << text;
   }
-  const Result<Hive> late = ParseHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\"v\"=what\n",
-                                      "HKEY_CURRENT_USER");
+  const Result<Hive> late =
+      ParseHive("REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n\"v\"=what\n", "HKEY_CURRENT_USER");
   EXPECT_EQ(late.reason().rfind("line 4:", 0), 0u) << late.reason();
 }
 

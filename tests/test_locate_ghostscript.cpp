@@ -31,10 +31,10 @@ TEST(VersionNumber, StandardTextToDoubleWithAPoint) {
     const char* name;
     double value;
   } cases[] = {
-      {"10.01", 10.01}, {"9.56", 9.56},   {" \t9.5", 9.5}, {"9.27rc", 9.27}, {"+2.5", 2.5},
-      {"-1", -1.0},     {"1e3", 1000.0},  {"1e", 1.0},     {"1e+", 1.0},     {".5", 0.5},
-      {"5.", 5.0},      {"0", 0.0},       {"", 0.0},       {".", 0.0},       {"abc", 0.0},
-      {"v9", 0.0},      {"0x10", 0.0},    {"inf", 0.0},    {"10.00.0", 10.0},
+      {"10.01", 10.01}, {"9.56", 9.56},  {" \t9.5", 9.5}, {"9.27rc", 9.27},  {"+2.5", 2.5},
+      {"-1", -1.0},     {"1e3", 1000.0}, {"1e", 1.0},     {"1e+", 1.0},      {".5", 0.5},
+      {"5.", 5.0},      {"0", 0.0},      {"", 0.0},       {".", 0.0},        {"abc", 0.0},
+      {"v9", 0.0},      {"0x10", 0.0},   {"inf", 0.0},    {"10.00.0", 10.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseVersionNumber(c.name), c.value) << c.name;
 }
@@ -86,12 +86,17 @@ class Locate : public ::testing::Test {
   }
   std::unique_ptr<ConversionJob> Job(std::vector<FoundInstallation> found = {}) {
     // Each job keeps its own registry; registry_ is the newest one.
-    registries_.push_back(std::make_unique<CountingRegistry>(files_, dir_ / "user.reg",
-                                                             dir_ / "machine.reg", std::move(found)));
+    registries_.push_back(std::make_unique<CountingRegistry>(
+        files_, dir_ / "user.reg", dir_ / "machine.reg", std::move(found)));
     registry_ = registries_.back().get();
-    return std::make_unique<ConversionJob>(JobServices{files_, processes_, windows_, *registry_,
-                                                       environment_, {PathStyle::Posix, "/"},
-                                                       CodePage::kUtf8, ""});
+    return std::make_unique<ConversionJob>(JobServices{files_,
+                                                       processes_,
+                                                       windows_,
+                                                       *registry_,
+                                                       environment_,
+                                                       {PathStyle::Posix, "/"},
+                                                       CodePage::kUtf8,
+                                                       ""});
   }
 
   TempDir dir_;
@@ -234,8 +239,13 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
     std::function<bool()> prepare;  // false: cannot be set up here
   } cases[] = {
       {"a symbolic link", [&] { return symlink((dir_ / "elsewhere").c_str(), base.c_str()) == 0; }},
-      {"a file", [&] { WriteFile(base, "x"); return true; }},
-      {"a folder open to others", [&] { return mkdir(base.c_str(), 0777) == 0 && chmod(base.c_str(), 0777) == 0; }},
+      {"a file",
+       [&] {
+         WriteFile(base, "x");
+         return true;
+       }},
+      {"a folder open to others",
+       [&] { return mkdir(base.c_str(), 0777) == 0 && chmod(base.c_str(), 0777) == 0; }},
       {"a folder of another user",
        [&] { return mkdir(base.c_str(), 0700) == 0 && chown(base.c_str(), 65534, 65534) == 0; }},
       {"the work folder as a link",

@@ -28,8 +28,8 @@ TEST(MessagePump, HeldBackMessages) {
       {{kKeyDown, QueuedMessage::kScClose}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsHeldBack(c.message), c.held) << std::hex << c.message.message << " "
-                                             << c.message.wparam;
+    EXPECT_EQ(IsHeldBack(c.message), c.held)
+        << std::hex << c.message.message << " " << c.message.wparam;
   }
 }
 

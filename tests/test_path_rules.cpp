@@ -64,7 +64,7 @@ TEST(PathRules, MakeAbsoluteJoinsAndCanonicalisesRelativeValuesOnly) {
 
 TEST(PathRules, RemoveTrailingSeparatorKeepsRoots) {
   const PathCase cases[] = {
-      {kPosix, "/a/b/", "/a/b"},     {kPosix, "/", "/"},       {kPosix, "/a//", "/a/"},
+      {kPosix, "/a/b/", "/a/b"},      {kPosix, "/", "/"},         {kPosix, "/a//", "/a/"},
       {kWindows, "C:\\a\\", "C:\\a"}, {kWindows, "C:\\", "C:\\"}, {kWindows, "\\", "\\"},
       {kWindows, "C:\\a", "C:\\a"},
   };
@@ -78,14 +78,10 @@ TEST(PathRules, FolderPartAndLastComponent) {
     const char* folder;
     const char* last;
   } cases[] = {
-      {kPosix, "/in/a.pdf", "/in", "a.pdf"},
-      {kPosix, "/a.pdf", "/", "a.pdf"},
-      {kPosix, "rel/sub/a.pdf", "rel/sub", "a.pdf"},
-      {kPosix, "a.pdf", "", "a.pdf"},
-      {kWindows, "C:\\in\\a.pdf", "C:\\in", "a.pdf"},
-      {kWindows, "C:\\a.pdf", "C:\\", "a.pdf"},
-      {kWindows, "C:a.pdf", "C:", "a.pdf"},
-      {kWindows, "\\a.pdf", "\\", "a.pdf"},
+      {kPosix, "/in/a.pdf", "/in", "a.pdf"},          {kPosix, "/a.pdf", "/", "a.pdf"},
+      {kPosix, "rel/sub/a.pdf", "rel/sub", "a.pdf"},  {kPosix, "a.pdf", "", "a.pdf"},
+      {kWindows, "C:\\in\\a.pdf", "C:\\in", "a.pdf"}, {kWindows, "C:\\a.pdf", "C:\\", "a.pdf"},
+      {kWindows, "C:a.pdf", "C:", "a.pdf"},           {kWindows, "\\a.pdf", "\\", "a.pdf"},
       {kWindows, "in/a.pdf", "", "in/a.pdf"},
   };
   for (const Case& c : cases) {

@@ -32,13 +32,18 @@ class Program : public ::testing::Test {
     std::filesystem::copy_file(testing::FixturePath("not-a-pdf.pdf"), dir_ / "in/broken.pdf");
   }
   std::vector<std::pair<std::string, std::string>> Environment(const std::string& path) {
-    return {{"HOME", dir_ / "home"},     {"XDG_RUNTIME_DIR", dir_ / "run"},
-            {"XDG_DATA_DIRS", "/usr/share"}, {"PATH", path},
-            {"XDG_CONFIG_HOME!", ""},    {"DISPLAY!", ""},
-            {"WAYLAND_DISPLAY!", ""},    {"QT_QPA_PLATFORM!", ""},
+    return {{"HOME", dir_ / "home"},
+            {"XDG_RUNTIME_DIR", dir_ / "run"},
+            {"XDG_DATA_DIRS", "/usr/share"},
+            {"PATH", path},
+            {"XDG_CONFIG_HOME!", ""},
+            {"DISPLAY!", ""},
+            {"WAYLAND_DISPLAY!", ""},
+            {"QT_QPA_PLATFORM!", ""},
             {"TMPDIR!", ""}};
   }
-  testing::Finished Run(std::vector<std::string> arguments, const std::string& path = "/usr/bin:/bin") {
+  testing::Finished Run(std::vector<std::string> arguments,
+                        const std::string& path = "/usr/bin:/bin") {
     arguments.insert(arguments.begin(), PAGELARK_PROGRAM_PATH);
     return RunProgram(arguments, Environment(path));
   }
@@ -69,8 +74,9 @@ TEST_F(Program, CommandLineErrorConvertsNothing) {
   if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
   const testing::Finished finished = Run({"-X", dir_ / "in/sample.pdf"});
   EXPECT_EQ(finished.exit_code, 2);
-  EXPECT_NE(finished.standard_error.find("pagelark: 起動エラー: 起動パラメータの書式が間違っています"),
-            std::string::npos);
+  EXPECT_NE(
+      finished.standard_error.find("pagelark: 起動エラー: 起動パラメータの書式が間違っています"),
+      std::string::npos);
   EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
   EXPECT_FALSE(Exists(WorkFolder()));
 
@@ -149,7 +155,8 @@ TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {
   }
   const std::string desktop = ReadFile(prefix + "/share/applications/pagelark.desktop");
   EXPECT_NE(desktop.find("\nExec=pagelark %F\n"), std::string::npos);
-  EXPECT_NE(desktop.find("\nMimeType=application/pdf;application/postscript;\n"), std::string::npos);
+  EXPECT_NE(desktop.find("\nMimeType=application/pdf;application/postscript;\n"),
+            std::string::npos);
   EXPECT_NE(desktop.find("\nIcon=pagelark\n"), std::string::npos);
 }
 
@@ -171,8 +178,9 @@ class ProgramOnScreen : public Program {
   // The window id of the visible window with that title, waiting for it.
   std::string FindWindow(const std::string& title) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const testing::Finished found = RunProgram(
-          {"xdotool", "search", "--onlyvisible", "--name", title}, {{"DISPLAY", display_.display()}});
+      const testing::Finished found =
+          RunProgram({"xdotool", "search", "--onlyvisible", "--name", title},
+                     {{"DISPLAY", display_.display()}});
       if (found.exit_code == 0 && !found.standard_output.empty()) {
         return found.standard_output.substr(0, found.standard_output.find('\n'));
       }
@@ -195,8 +203,9 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
   testing::MakeDirs(dir_ / "home/.config/pagelark");
   for (const Case& c : cases) {
     // No FORMAT stored: OK stores 0 for "no format selected", Cancel nothing.
-    testing::WriteFile(Hive(), "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
-                               "\"DPI\"=dword:00000048\n\"OUTPUT\"=\"-\"\n");
+    testing::WriteFile(Hive(),
+                       "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                       "\"DPI\"=dword:00000048\n\"OUTPUT\"=\"-\"\n");
     testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH}, ScreenEnvironment(), -1,
                                        dir_ / "program.log");
     const std::string window = FindWindow("Pagelark の設定");
@@ -204,8 +213,8 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
     if (std::string(c.name) == "cancel") {
       const std::string picture = std::string(PAGELARK_SCREENSHOT_DIR) + "/settings-on-xvfb.png";
       testing::MakeDirs(PAGELARK_SCREENSHOT_DIR);
-      EXPECT_EQ(RunProgram({GRAB_SCREEN_PATH, picture}, {{"DISPLAY", display_.display()},
-                                                          {"QT_QPA_PLATFORM!", ""}})
+      EXPECT_EQ(RunProgram({GRAB_SCREEN_PATH, picture},
+                           {{"DISPLAY", display_.display()}, {"QT_QPA_PLATFORM!", ""}})
                     .exit_code,
                 0);
       EXPECT_TRUE(Exists(picture));

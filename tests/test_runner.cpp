@@ -39,8 +39,12 @@ TEST(CaptureGrowth, StepsOf1024SizedToTheWaitingDataAndAtLeastDoubling) {
   struct Case {
     std::size_t capacity, length, waiting, grown;
   } cases[] = {
-      {1024, 0, 1024, 1024},    {1024, 0, 1025, 3072},  {1024, 1000, 100, 2048},
-      {1024, 0, 0, 1024},       {1024, 1024, 1, 2048},  {3072, 3000, 5000, 8192},
+      {1024, 0, 1024, 1024},
+      {1024, 0, 1025, 3072},
+      {1024, 1000, 100, 2048},
+      {1024, 0, 0, 1024},
+      {1024, 1024, 1, 2048},
+      {3072, 3000, 5000, 8192},
       // Doubling takes over where one step would be small against the buffer.
       {1 << 20, 1 << 20, 10, 2 << 20},
   };
@@ -195,9 +199,15 @@ TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {
   if (gs.empty()) GTEST_SKIP() << "Ghostscript is not installed";
   testing::TempDir dir;
   for (const char* fixture : {"not-a-pdf.pdf", "warnings.ps"}) {
-    const std::vector<std::string> arguments = {
-        gs, "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=png16m", "-r20",
-        "-sOutputFile=" + (dir / "page_%03d.png"), "-f" + testing::FixturePath(fixture)};
+    const std::vector<std::string> arguments = {gs,
+                                                "-dSAFER",
+                                                "-dBATCH",
+                                                "-dNOPAUSE",
+                                                "-q",
+                                                "-sDEVICE=png16m",
+                                                "-r20",
+                                                "-sOutputFile=" + (dir / "page_%03d.png"),
+                                                "-f" + testing::FixturePath(fixture)};
     const testing::Finished direct = testing::RunProgram(arguments);
     const CaptureResult capture = Run({arguments, {}});
     EXPECT_EQ(capture.result, direct.exit_code == 0 ? 1 : 0) << fixture;

@@ -1,4 +1,5 @@
 // The settings dialog as a real Qt window on the real settings hive.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/settings_dialog.h"
 #include "platform/file_registry.h"
@@ -39,8 +39,8 @@ class MessageBoxAnswerer {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box != nullptr && box->isVisible()) {
-          shown.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
-                           box->icon()});
+          shown.push_back(
+              {box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
           box->button(QMessageBox::Ok)->click();
         }
       }
@@ -65,8 +65,8 @@ class SettingsDialogTest : public ::testing::Test {
   }
   void StoreHive(const std::string& values) {
     testing::MakeDirs(dir_ / "pagelark");
-    testing::WriteFile(hive_, "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n" +
-                                  values);
+    testing::WriteFile(hive_,
+                       "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n" + values);
   }
   // Runs the dialog; body drives it once it is up, and must end it.
   int Run(std::function<void(QWidget*)> body) {
@@ -100,10 +100,20 @@ TEST(ResolutionText, TheFieldsRule) {
     const char* text;
     std::optional<int> value;
   } cases[] = {
-      {"300", 300},          {" \t300 \t", 300},     {"-5", -5},       {"+5", 5},
-      {"0", 0},              {"  00 ", 0},           {"", std::nullopt}, {"+0", std::nullopt},
-      {"-0", std::nullopt},  {"abc", std::nullopt},  {"12abc", std::nullopt},
-      {"1 2", std::nullopt}, {"   ", std::nullopt},  {"3000000000", 2147483647},
+      {"300", 300},
+      {" \t300 \t", 300},
+      {"-5", -5},
+      {"+5", 5},
+      {"0", 0},
+      {"  00 ", 0},
+      {"", std::nullopt},
+      {"+0", std::nullopt},
+      {"-0", std::nullopt},
+      {"abc", std::nullopt},
+      {"12abc", std::nullopt},
+      {"1 2", std::nullopt},
+      {"   ", std::nullopt},
+      {"3000000000", 2147483647},
       {"-3000000000", -2147483647 - 1},
       // Only the first 31 characters count.
       {"300                              x", 300},
@@ -121,7 +131,8 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredValues) {
     bool specified;
     const char* folder;
   } cases[] = {
-      {"\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"-\"\n", "300", 1, false, ""},
+      {"\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"-\"\n", "300", 1, false,
+       ""},
       {"\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"/home/u/画像\"\n", "72", 3,
        true, "/home/u/画像"},
       {"\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000001\n\"OUTPUT\"=\"\"\n", "72", 0, true, ""},
@@ -168,8 +179,9 @@ TEST_F(SettingsDialogTest, OkStoresWhatTheControlsHold) {
             }),
             kIdOk);
   const std::string text = ReadFile(hive_);
-  EXPECT_NE(text.find("\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"D:\\\\img\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"D:\\\\img\"\n"),
+      std::string::npos)
       << text;
 }
 

@@ -67,10 +67,12 @@ TEST_F(Settings, FirstRunSeedsTheKey) {
   EXPECT_EQ(options.Dpi, 200);
   EXPECT_EQ(options.Format, 2);
   EXPECT_EQ(options.Output, "-");
-  EXPECT_EQ(ReadFile(hive_), "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
-                             "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis]\n\n" +
-                                 kSection + "\"DPI\"=dword:000000c8\n\"FORMAT\"=dword:00000002\n"
-                                            "\"OUTPUT\"=\"-\"\n");
+  EXPECT_EQ(ReadFile(hive_),
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis]\n\n" +
+                kSection +
+                "\"DPI\"=dword:000000c8\n\"FORMAT\"=dword:00000002\n"
+                "\"OUTPUT\"=\"-\"\n");
 }
 
 TEST_F(Settings, StoredValuesAreUsedAndNothingIsWritten) {
@@ -199,8 +201,9 @@ void ExpectOneWholeSet(PosixFileSystem& files, const std::string& hive, std::set
 TEST_F(Settings, WritersKilledAtRandomMomentsNeverLeaveHalfASet) {
   testing::MakeDirs(dir_ / "home/.config/pagelark");
   WriteFile(hive_, "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"keep\"=\"me\"\n\n" +
-                       kSection + "\"DPI\"=dword:00000001\n\"FORMAT\"=dword:00000001\n"
-                                  "\"OUTPUT\"=\"/out/1\"\n");
+                       kSection +
+                       "\"DPI\"=dword:00000001\n\"FORMAT\"=dword:00000001\n"
+                       "\"OUTPUT\"=\"/out/1\"\n");
   std::mt19937 random(7);
   for (int round = 0; round < 60; ++round) {
     const pid_t writer = StartWriter(hive_, 1 + round % 9, -1);

@@ -1,4 +1,5 @@
 // The progress notice and the report dialog as real Qt widgets.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -6,7 +7,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/progress_window.h"
 #include "app/report_dialog.h"
@@ -156,8 +156,9 @@ TEST_F(QtWindows, ReportEndsWithEnterEscAndTheCloseBoxAlike) {
   };
   for (const Case& c : cases) {
     ReportDialog report(*windows_);
-    report.ReportText = "a.pdf の変換中に警告メッセージが出力されました\r\n"
-                        "warning\r\r\nline\r\n";
+    report.ReportText =
+        "a.pdf の変換中に警告メッセージが出力されました\r\n"
+        "warning\r\r\nline\r\n";
     const std::string before = report.ReportText;
     WhenRunning([&] {
       QWidget* window = FindWindow();

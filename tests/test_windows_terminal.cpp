@@ -8,8 +8,8 @@
 #include "app/settings_dialog.h"
 #include "platform/file_registry.h"
 #include "platform/posix/posix_file_system.h"
-#include "tests/support/temp_dir.h"
 #include "platform/terminal/terminal_window_system.h"
+#include "tests/support/temp_dir.h"
 
 namespace pagelark {
 namespace {
@@ -17,9 +17,9 @@ namespace {
 TEST(TerminalWindows, MessageBoxPrintsCaptionAndTextAndReturnsAtOnce) {
   std::ostringstream out;
   TerminalWindowSystem windows("pagelark", out);
-  EXPECT_EQ(windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー",
-                                         MessageIcon::kError),
-            kIdOk);
+  EXPECT_EQ(
+      windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー", MessageIcon::kError),
+      kIdOk);
   EXPECT_EQ(out.str(), "pagelark: エラー: プロセスの作成に失敗しました\n");
 }
 
@@ -58,19 +58,21 @@ TEST(TerminalWindows, SettingsDialogPrintsTheStoredSettingsAndWhereTheyAreKept) 
   testing::TempDir dir;
   PosixFileSystem files;
   const std::string hive = dir / "settings.reg";
-  testing::WriteFile(hive, "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
-                           "\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000003\n\"OUTPUT\"=\"/img\"\n");
+  testing::WriteFile(hive,
+                     "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                     "\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000003\n\"OUTPUT\"=\"/img\"\n");
   FileRegistry registry(files, hive, "", {});
   SettingsStore store(registry);
   std::ostringstream out;
   TerminalWindowSystem windows("pagelark", out);
   SettingsDialog dialog(windows, store, hive);
   EXPECT_EQ(dialog.DoModal(), kIdCancel);
-  EXPECT_EQ(out.str(), "Pagelark の設定 (" + hive +
-                           ")\n出力解像度: 300 dpi\n出力形式: PNG\n出力先: /img\n");
+  EXPECT_EQ(out.str(),
+            "Pagelark の設定 (" + hive + ")\n出力解像度: 300 dpi\n出力形式: PNG\n出力先: /img\n");
 
-  testing::WriteFile(hive, "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
-                           "\"OUTPUT\"=\"-\"\n");
+  testing::WriteFile(hive,
+                     "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                     "\"OUTPUT\"=\"-\"\n");
   out.str("");
   SettingsDialog(windows, store, hive).DoModal();
   EXPECT_EQ(out.str(), "Pagelark の設定 (" + hive +

@@ -1,10 +1,10 @@
 #include "platform/posix/posix_file_system.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,8 +104,10 @@ Status PosixFileSystem::ReplaceFile(const std::string& path, const std::string& 
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return Status::Error(ErrnoReason("mkostemp", temporary));
   Status written = WriteAll(fd.get(), bytes.data(), bytes.size());
-  if (written.ok() && ::fchmod(fd.get(), mode) != 0) written = Status::Error(ErrnoReason("chmod", temporary));
-  if (written.ok() && ::fsync(fd.get()) != 0) written = Status::Error(ErrnoReason("fsync", temporary));
+  if (written.ok() && ::fchmod(fd.get(), mode) != 0)
+    written = Status::Error(ErrnoReason("chmod", temporary));
+  if (written.ok() && ::fsync(fd.get()) != 0)
+    written = Status::Error(ErrnoReason("fsync", temporary));
   fd.Reset();
   if (written.ok() && ::rename(temporary.c_str(), path.c_str()) != 0) {
     written = Status::Error(ErrnoReason("rename", path));
@@ -167,8 +169,8 @@ Status RemoveInside(int folder_fd, const std::string& shown_path) {
     struct stat info;
     if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
-      const int child = ::openat(::dirfd(folder), name.c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int child =
+          ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child >= 0) {
         Status inner = RemoveInside(child, shown_path + "/" + name);
         if (!inner.ok() && status.ok()) status = inner;

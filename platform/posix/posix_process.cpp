@@ -21,7 +21,9 @@ namespace pagelark {
 
 namespace {
 
-std::string Errno(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+std::string Errno(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
 
 class PosixErrorPipe : public ErrorPipe {
  public:
@@ -82,7 +84,8 @@ class PosixChildProcess : public ChildProcess {
 
   Result<std::size_t> BytesWaiting() override {
     int waiting = 0;
-    if (::ioctl(error_read_.get(), FIONREAD, &waiting) != 0) return Status::Error(Errno("FIONREAD", errno));
+    if (::ioctl(error_read_.get(), FIONREAD, &waiting) != 0)
+      return Status::Error(Errno("FIONREAD", errno));
     return static_cast<std::size_t>(waiting);
   }
 
@@ -142,7 +145,8 @@ Result<std::unique_ptr<ErrorPipe>> PosixProcessService::CreateErrorPipe() {
 Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequest& request,
                                                                  std::unique_ptr<ErrorPipe> pipe) {
   auto* error_pipe = dynamic_cast<PosixErrorPipe*>(pipe.get());
-  if (error_pipe == nullptr || request.arguments.empty()) return Status::Error("no pipe or program");
+  if (error_pipe == nullptr || request.arguments.empty())
+    return Status::Error("no pipe or program");
 
   std::vector<std::string> arguments = request.arguments;
   std::vector<std::string> environment = ChildEnvironment(request);

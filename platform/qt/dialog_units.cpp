@@ -29,8 +29,8 @@ QFont TemplateFont(const std::string& face, int points) {
 
 DialogUnits MeasureDialogUnits(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int width =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int width = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   DialogUnits units;
   units.average_char_width = (width / 26 + 1) / 2;
   units.char_height = metrics.height();

@@ -18,7 +18,8 @@ class HoldClosingRequests : public QObject {
     for (const QPointer<QWidget>& window : held_closes_) {
       if (window != nullptr) window->close();
     }
-    if (held_quit_) QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+    if (held_quit_)
+      QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
   }
 
  protected:

@@ -322,12 +322,13 @@ class QtDialogHost : public DialogHost {
                                     ? QPlainTextEdit::NoWrap
                                     : QPlainTextEdit::WidgetWidth);
           edit->setVerticalScrollBarPolicy(Has(s, style::kVScroll) ? Qt::ScrollBarAlwaysOn
-                                                                    : Qt::ScrollBarAlwaysOff);
+                                                                   : Qt::ScrollBarAlwaysOff);
           edit->setHorizontalScrollBarPolicy(Has(s, style::kHScroll) ? Qt::ScrollBarAlwaysOn
-                                                                      : Qt::ScrollBarAlwaysOff);
+                                                                     : Qt::ScrollBarAlwaysOff);
           // Read-only text can still be selected and copied, by mouse and keys.
           edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-          if (!Has(s, style::kEditReadOnly)) edit->setTextInteractionFlags(Qt::TextEditorInteraction);
+          if (!Has(s, style::kEditReadOnly))
+            edit->setTextInteractionFlags(Qt::TextEditorInteraction);
           edit->setPlainText(text);
           return edit;
         }

@@ -46,9 +46,9 @@ void QtWindowSystem::OpenWebPage(const std::string& address) {
 std::optional<std::string> QtWindowSystem::BrowseForFolder(const std::string& title,
                                                            const std::string& preselect) {
   EnsureApplication();
-  const QString folder = QFileDialog::getExistingDirectory(
-      QApplication::activeWindow(), FromUtf8(title), FromSystem(preselect),
-      QFileDialog::ShowDirsOnly);
+  const QString folder =
+      QFileDialog::getExistingDirectory(QApplication::activeWindow(), FromUtf8(title),
+                                        FromSystem(preselect), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
   return ToSystem(folder);
 }
@@ -57,10 +57,17 @@ int QtWindowSystem::Show(const std::string& text, const std::string& caption, Me
   EnsureApplication();
   QMessageBox::Icon qt_icon = QMessageBox::NoIcon;
   switch (icon) {
-    case MessageIcon::kError: qt_icon = QMessageBox::Critical; break;
-    case MessageIcon::kWarning: qt_icon = QMessageBox::Warning; break;
-    case MessageIcon::kInformation: qt_icon = QMessageBox::Information; break;
-    case MessageIcon::kNone: break;
+    case MessageIcon::kError:
+      qt_icon = QMessageBox::Critical;
+      break;
+    case MessageIcon::kWarning:
+      qt_icon = QMessageBox::Warning;
+      break;
+    case MessageIcon::kInformation:
+      qt_icon = QMessageBox::Information;
+      break;
+    case MessageIcon::kNone:
+      break;
   }
   QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok);
   box.exec();

@@ -112,8 +112,7 @@ std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::stri
   return std::nullopt;
 }
 
-int TerminalWindowSystem::Show(const std::string& text, const std::string& caption,
-                               MessageIcon) {
+int TerminalWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon) {
   out_ << Utf8ToSystem(application_title_ + ": " + caption + ": " + text) << "\n" << std::flush;
   return kIdOk;
 }

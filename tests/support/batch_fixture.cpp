@@ -31,9 +31,9 @@ std::unique_ptr<ConversionJob> BatchFixture::MakeJob(const std::vector<std::stri
                                                      const std::string& ghostscript_folder,
                                                      CodePage code_page) {
   const PathContext paths{PathStyle::Posix, dir_.path()};
-  auto job = std::make_unique<ConversionJob>(
-      JobServices{files_, processes_, windows_, registry_, environment_, paths, code_page,
-                  ShellJoin(arguments)});
+  auto job = std::make_unique<ConversionJob>(JobServices{files_, processes_, windows_, registry_,
+                                                         environment_, paths, code_page,
+                                                         ShellJoin(arguments)});
   ParseCommandLine(job->Options, arguments, paths);
   EXPECT_FALSE(job->Options.ParseError);
   job->GhostscriptFolder = ghostscript_folder;

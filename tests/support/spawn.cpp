@@ -27,7 +27,8 @@ Finished RunProgram(const std::vector<std::string>& arguments,
   std::map<std::string, std::string> variables;
   for (char** e = environ; *e != nullptr; ++e) {
     const char* equals = std::strchr(*e, '=');
-    if (equals != nullptr) variables[std::string(*e, static_cast<std::size_t>(equals - *e))] = equals + 1;
+    if (equals != nullptr)
+      variables[std::string(*e, static_cast<std::size_t>(equals - *e))] = equals + 1;
   }
   for (const auto& [name, value] : environment) {
     if (value.empty() && name.back() == '!') {
@@ -87,8 +88,8 @@ Finished RunProgram(const std::vector<std::string>& arguments,
       }
     }
     if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = write(in_pipe[1], standard_input.data() + written,
-                              standard_input.size() - written);
+      const ssize_t n =
+          write(in_pipe[1], standard_input.data() + written, standard_input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n <= 0 || written == standard_input.size()) {
         close(in_pipe[1]);

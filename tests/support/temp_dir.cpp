@@ -23,7 +23,8 @@ TempDir::~TempDir() {
   // Give back any permission a test took away, so that everything goes.
   for (auto it = fs::recursive_directory_iterator(path_, error);
        it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    if (!it->is_symlink())
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
   }
   fs::remove_all(path_, error);
 }

@@ -30,7 +30,7 @@ std::vector<std::string> ListFolder(const std::string& folder);
 
 // Where the repository's sample and fixture files are.
 std::string SourceDir();
-std::string SamplePath(const std::string& name);  // res/samples/name
+std::string SamplePath(const std::string& name);   // res/samples/name
 std::string FixturePath(const std::string& name);  // tests/data/name
 
 }  // namespace pagelark::testing
