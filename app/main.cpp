@@ -1,5 +1,7 @@
 // pagelark: converts PDF and PostScript files to images with Ghostscript,
 // or, started without files, opens its settings dialog.
+#include <signal.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
@@ -40,6 +42,10 @@ bool HasDisplay(const pagelark::Environment& environment) {
 int main(int argc, char** argv) {
   using namespace pagelark;
   std::setlocale(LC_ALL, "");
+  // A write past a size limit or into a closed pipe fails with its error
+  // instead of ending the program; children start with the defaults again.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 
   PosixEnvironment environment;
   PosixFileSystem files;

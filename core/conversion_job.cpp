@@ -45,20 +45,14 @@ bool ConversionJob::ConvertOne(const std::string& input, const ReportTexts& text
   const std::string first_page = command->PageFile(1, services_.paths.style);
   const std::optional<FileStamp> before = services_.files.Stamp(first_page);
 
-  CaptureResult capture = RunAndCapture({command->arguments, command->environment});
-  bool succeeded = capture.result == 1;
-  std::string body(capture.text.view());
+  const CaptureResult capture = RunAndCapture({command->arguments, command->environment});
   // Ghostscript can end with 0 without writing anything (an empty or cut-off
   // file, an output it may not open); that is a failure too.
-  if (succeeded && !WroteImage(before, services_.files.Stamp(first_page))) {
-    succeeded = false;
-    if (!body.empty() && body.back() != '\n') body += '\n';
-    body += texts.no_image_body;
-  }
-  if (!body.empty() && (!succeeded || !Options.NoWarn)) {
-    AppendBlock(report, input, succeeded ? texts.warning_header : texts.error_header, body);
-  }
-  return succeeded;
+  const bool exited_with_zero = capture.result == 1;
+  const bool wrote_image =
+      exited_with_zero && WroteImage(before, services_.files.Stamp(first_page));
+  return AppendRunBlock(report, {input, exited_with_zero, capture.text.view(), wrote_image},
+                        Options.NoWarn, texts);
 }
 
 int ConversionJob::ConvertAll() {
@@ -111,7 +105,7 @@ int ConversionJob::ConvertAll() {
 
   if (!Options.LogPath.empty()) {
     // A log that cannot be opened is skipped without a word, as is a failed write.
-    services_.files.AppendLocked(Options.LogPath, services_.command_line_text + "\r\n" + report);
+    services_.files.AppendLocked(Options.LogPath, {services_.command_line_text, "\r\n", report});
   }
   return batch_result ? 1 : 0;
 }

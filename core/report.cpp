@@ -20,6 +20,23 @@ void AppendBlock(std::string& report, std::string_view path, std::string_view he
   report.append(kEqualsLine);
 }
 
+bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
+                    const ReportTexts& texts) {
+  const bool no_image = run.exited_with_zero && !run.wrote_image;
+  const bool succeeded = run.exited_with_zero && run.wrote_image;
+  if ((run.captured.empty() && !no_image) || (succeeded && no_warn)) return succeeded;
+  report.append(run.input);
+  report.append(succeeded ? texts.warning_header : texts.error_header);
+  report.append(kHyphenLine);
+  report.append(run.captured);
+  if (no_image) {
+    if (!run.captured.empty() && run.captured.back() != '\n') report += '\n';
+    report.append(texts.no_image_body);
+  }
+  report.append(kEqualsLine);
+  return succeeded;
+}
+
 bool IsLeadByte(CodePage code_page, unsigned char byte) {
   switch (code_page) {
     case CodePage::kShiftJis:

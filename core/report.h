@@ -26,6 +26,20 @@ inline constexpr std::string_view kEqualsLine =
 inline constexpr std::string_view kDamagedPageSentence =
     "File did not complete the page properly and may be damaged.";
 
+// What one Ghostscript run gave.
+struct RunOutcome {
+  std::string_view input;     // as typed
+  bool exited_with_zero;
+  std::string_view captured;  // its standard error
+  bool wrote_image;
+};
+
+// Adds the run's block when there is one (nothing for an empty text, and
+// under NOWARN nothing for a run that succeeded); whether the run succeeded.
+// A run that ended with 0 without an image failed, and its block says so.
+bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
+                    const ReportTexts& texts);
+
 // Path, header, the hyphen line, body, the equals line.
 void AppendBlock(std::string& report, std::string_view path, std::string_view header,
                  std::string_view body);

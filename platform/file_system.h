@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -41,9 +42,11 @@ class FileSystem {
   virtual Status CreateDirectories(const std::string& path) = 0;
   // nullopt when nothing is there.
   virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
-  // Appends bytes to the file, creating it when missing, under an exclusive
-  // lock, so that appends of other processes never interleave with them.
-  virtual Status AppendLocked(const std::string& path, const std::string& bytes) = 0;
+  // Appends the pieces to the file, creating it when missing, under an
+  // exclusive lock, so that appends of other processes never interleave with
+  // them. A record that cannot be written whole is taken back off.
+  virtual Status AppendLocked(const std::string& path,
+                              const std::vector<std::string_view>& pieces) = 0;
   virtual Result<std::string> CurrentDirectory() = 0;
 
   // The whole file.

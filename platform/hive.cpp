@@ -166,12 +166,19 @@ class Parser {
     }
   }
 
-  // A continuation backslash ends only a hex list: "=hex...:" and no quote
-  // after the value name.
+  // A continuation backslash ends only a hex list: a value name, then "="
+  // and "hex". The name is skipped first, since it may hold "=hex" itself.
   static bool IsHexList(std::string_view line) {
-    const std::size_t equals = line.find("=hex");
-    return equals != std::string_view::npos && line.find(':', equals) != std::string_view::npos &&
-           line.find('"', equals) == std::string_view::npos;
+    std::size_t consumed = 0;
+    std::string name;
+    if (!line.empty() && line[0] == '@') {
+      consumed = 1;
+    } else if (!ParseQuoted(line, name, consumed)) {
+      return false;
+    }
+    std::string_view rest = Trim(line.substr(consumed));
+    if (rest.empty() || rest[0] != '=') return false;
+    return Trim(rest.substr(1)).substr(0, 3) == "hex";
   }
 
   // A quoted text at the start of text; sets consumed to its length.

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   ghostscript fonts-ipafont
   xvfb xauth xdotool
+  clang libclang-rt-dev
 )
 
 missing=()

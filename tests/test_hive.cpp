@@ -40,6 +40,19 @@ TEST(Hive, RoundTripKeepsEveryByteOfEveryValue) {
   EXPECT_EQ(WriteHive(*parsed), text);
 }
 
+// Found by fuzzing: a value name holding "=hex" made a continued string
+// line look like a hex list.
+TEST(Hive, ValueNamesThatLookLikeHexListsRoundTrip) {
+  Hive hive("HKEY_CURRENT_USER");
+  Hive::Key& key = hive.EnsureKey("a");
+  Hive::SetValue(key, "D=hex", RegValue{reg::kSz, std::string(40, '\x1b')});
+  Hive::SetValue(key, "x\\", RegValue{reg::kBinary, std::string(60, 'b')});
+  Hive::SetValue(key, "=hex(1):00,\\", StringValue("ends with a backslash\\"));
+  const Result<Hive> parsed = ParseHive(WriteHive(hive), "HKEY_CURRENT_USER");
+  ASSERT_TRUE(parsed.ok()) << parsed.reason() << "\n" << WriteHive(hive);
+  EXPECT_EQ(*parsed, hive);
+}
+
 TEST(Hive, PlainValuesAreReadableText) {
   const std::string text = WriteHive(EveryKindOfValue());
   for (const char* line : {"REGEDIT4\n", "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n",

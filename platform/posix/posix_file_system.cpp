@@ -65,13 +65,26 @@ std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& path) {
   return stamp;
 }
 
-Status PosixFileSystem::AppendLocked(const std::string& path, const std::string& bytes) {
+Status PosixFileSystem::AppendLocked(const std::string& path,
+                                     const std::vector<std::string_view>& pieces) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
   while (::flock(fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Status::Error(ErrnoReason("flock", path));
   }
-  return WriteAll(fd.get(), bytes.data(), bytes.size());  // closing releases the lock
+  struct stat before;
+  if (::fstat(fd.get(), &before) != 0) return Status::Error(ErrnoReason("fstat", path));
+  for (std::string_view piece : pieces) {
+    Status written = WriteAll(fd.get(), piece.data(), piece.size());
+    if (!written.ok()) {
+      // A full disk or a size limit: no half record stays behind.
+      if (::ftruncate(fd.get(), before.st_size) != 0) {
+        return Status::Error(written.reason() + "; " + ErrnoReason("ftruncate", path));
+      }
+      return written;
+    }
+  }
+  return Status::Ok();  // closing releases the lock
 }
 
 Result<std::string> PosixFileSystem::CurrentDirectory() {

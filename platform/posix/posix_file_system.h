@@ -11,7 +11,8 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const std::string& path) override;
   Status CreateDirectories(const std::string& path) override;
   std::optional<FileStamp> Stamp(const std::string& path) override;
-  Status AppendLocked(const std::string& path, const std::string& bytes) override;
+  Status AppendLocked(const std::string& path,
+                      const std::vector<std::string_view>& pieces) override;
   Result<std::string> CurrentDirectory() override;
   Result<std::string> ReadFile(const std::string& path) override;
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;

@@ -1,0 +1,64 @@
+// The report's composition from runs, and its line ends for display. Each
+// run is a flags byte, then its input name and its captured text, each
+// ended by a zero byte.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/report.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pagelark;
+  const ReportTexts texts{" warning\n", " error\n", "missing\n", "no image\n"};
+  std::string report;
+  std::size_t position = 0, blocks = 0;
+  const bool no_warn = size > 0 && (data[0] & 0x80);
+  auto next = [&]() {
+    std::string piece;
+    while (position < size && data[position] != 0) piece += static_cast<char>(data[position++]);
+    ++position;
+    return piece;
+  };
+  while (position < size) {
+    const std::uint8_t flags = data[position++];
+    const std::string input = next();
+    const std::string captured = next();
+    const std::size_t before = report.size();
+    const bool succeeded = AppendRunBlock(
+        report, {input, (flags & 1) != 0, captured, (flags & 2) != 0}, no_warn, texts);
+    Check(succeeded == ((flags & 1) && (flags & 2)));
+    if (report.size() == before) continue;
+    ++blocks;
+    // A block is whole: input, one header, the lines, the body.
+    const std::string block = report.substr(before);
+    Check(block.compare(0, input.size(), input) == 0);
+    Check(block.size() >= kEqualsLine.size() &&
+          block.compare(block.size() - kEqualsLine.size(), kEqualsLine.size(), kEqualsLine) == 0);
+    Check(!(succeeded && no_warn));
+    Check(!captured.empty() || !succeeded);
+  }
+  Check(Count(report, std::string(kEqualsLine)) >= blocks);
+  const std::string shown = WithCrLf(report);
+  Check(shown.size() == report.size() + Count(report, "\n"));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\n') Check(i > 0 && shown[i - 1] == '\r');
+  }
+  return 0;
+}
