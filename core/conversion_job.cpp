@@ -80,6 +80,12 @@ int ConversionJob::ConvertAll() {
 
   for (int index = 0; index < file_count; ++index) {
     const std::string& input = *Options.GetFile(index);
+    if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
+      // A name no file can have: said so, and a failure, not a missing file.
+      AppendBlock(report, input, texts.error_header, Utf8ToSystem(length.reason()) + "\n");
+      batch_result = false;
+      continue;
+    }
     if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
       // Not converted and not a failure of the batch, but always reported.
       AppendBlock(report, input, texts.error_header, texts.missing_body);

@@ -32,23 +32,38 @@ std::string OutputFolderFor(const ConversionOptions& options, std::string_view i
   return MakeAbsolutePath(paths.style, folder, paths.current_directory);
 }
 
-Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,
-                                                   const GhostscriptFolders& folders,
-                                                   std::string_view input,
-                                                   const PathContext& paths) {
+Status CheckInputLength(std::string_view input, const PathContext& paths) {
   const std::size_t limit = MaxPathLength(paths.style);
   const std::string absolute_input = MakeAbsolutePath(paths.style, input, paths.current_directory);
   if (absolute_input.size() > limit) {
     return Status::Error(TooLong("入力ファイルのパス", absolute_input.size(), limit));
   }
+  const std::size_t longest = LongestComponent(paths.style, absolute_input);
+  if (longest > MaxNameLength(paths.style)) {
+    return Status::Error(TooLong("入力ファイルの名前", longest, MaxNameLength(paths.style)));
+  }
+  return Status::Ok();
+}
+
+Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,
+                                                   const GhostscriptFolders& folders,
+                                                   std::string_view input,
+                                                   const PathContext& paths) {
+  const std::size_t limit = MaxPathLength(paths.style);
+  if (Status length = CheckInputLength(input, paths); !length.ok()) return length;
+  const std::string absolute_input = MakeAbsolutePath(paths.style, input, paths.current_directory);
 
   GhostscriptCommand command;
   command.output_folder = OutputFolderFor(options, input, paths);
   command.base_name = RemoveExtension(LastComponent(paths.style, input));
   command.extension = std::string(options.GetExtension());
-  const std::size_t first_page_length = command.PageFile(1, paths.style).size();
-  if (first_page_length > limit) {
-    return Status::Error(TooLong("出力ファイルのパス", first_page_length, limit));
+  const std::string first_page = command.PageFile(1, paths.style);
+  if (first_page.size() > limit) {
+    return Status::Error(TooLong("出力ファイルのパス", first_page.size(), limit));
+  }
+  const std::string first_name = LastComponent(paths.style, first_page);
+  if (first_name.size() > MaxNameLength(paths.style)) {
+    return Status::Error(TooLong("出力ファイル名", first_name.size(), MaxNameLength(paths.style)));
   }
 
   // Every "%" of the names doubled, so that the page number is the only

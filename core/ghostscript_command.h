@@ -44,6 +44,10 @@ std::string GhostscriptProgram(PathStyle style, std::string_view folder);
 std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
                             const PathContext& paths);
 
+// Refuses, with the reason, an input whose path or one of its names is
+// longer than the platform allows: such a file cannot exist.
+Status CheckInputLength(std::string_view input, const PathContext& paths);
+
 // Fails, with the reason, only when the input or the image names would be
 // longer than the platform allows.
 Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,

@@ -1,5 +1,6 @@
 #include "core/path_rules.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pagelark {
@@ -26,6 +27,15 @@ std::size_t LastComponentStart(PathStyle style, std::string_view path) {
 }
 
 }  // namespace
+
+std::size_t LongestComponent(PathStyle style, std::string_view path) {
+  std::size_t longest = 0, current = 0;
+  for (char c : path) {
+    current = IsPathSeparator(style, c) ? 0 : current + 1;
+    longest = std::max(longest, current);
+  }
+  return longest;
+}
 
 char PathSeparator(PathStyle style) { return style == PathStyle::Posix ? '/' : '\\'; }
 

@@ -22,6 +22,12 @@ constexpr std::size_t MaxPathLength(PathStyle style) {
   return style == PathStyle::Posix ? 4095 : 260;
 }
 
+// Longest name of one folder or file: NAME_MAX on Linux, 255 on Windows.
+constexpr std::size_t MaxNameLength(PathStyle /*style*/) { return 255; }
+
+// The longest component of a path.
+std::size_t LongestComponent(PathStyle style, std::string_view path);
+
 char PathSeparator(PathStyle style);
 bool IsPathSeparator(PathStyle style, char c);
 

@@ -127,25 +127,37 @@ TEST(GhostscriptCommand, DpiIsInsertedUnchanged) {
   }
 }
 
-TEST(GhostscriptCommand, NamesOverThePathLimitAreRefusedWithTheReason) {
+TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
   const std::size_t limit = MaxPathLength(PathStyle::Posix);
-  // The input fits, but its first image name does not.
-  // "/in/" + name + ".pdf" fits; "/in/" + name + "_001.tiff" is 5 bytes longer.
-  const std::string input = "/in/" + std::string(limit - 10, 'a') + ".pdf";
-  const auto no_room =
-      BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, input, kPosixCwd);
-  ASSERT_FALSE(no_room.ok());
-  EXPECT_NE(no_room.reason().find("出力ファイル"), std::string::npos);
-
-  const std::string too_long = "/" + std::string(limit, 'a');
-  const auto refused =
-      BuildGhostscriptCommand(OptionsWith("/o", 4), kPosixFolders, too_long, kPosixCwd);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.reason().find("入力ファイル"), std::string::npos);
-
-  const std::string just_fits = "/in/" + std::string(limit - 13, 'a') + ".pdf";
-  EXPECT_TRUE(
-      BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, just_fits, kPosixCwd).ok());
+  std::string deep = "/in";
+  for (int i = 0; i < 20; ++i) deep += "/" + std::string(200, 'd');  // 4023 bytes
+  auto build = [&](const std::string& input) {
+    return BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, input, kPosixCwd);
+  };
+  struct Case {
+    std::string input;
+    const char* refused;  // a piece of the reason; nullptr when it is built
+  } cases[] = {
+      // The input fits; its first image's path, 5 bytes longer, does not.
+      {deep + "/" + std::string(65, 'a') + ".pdf", "出力ファイルのパス"},
+      {deep + "/" + std::string(62, 'a') + ".pdf", nullptr},
+      {deep + "/" + std::string(68, 'a') + ".pdf", "入力ファイルのパス"},
+      // One name of more than 255 bytes: no such file can exist.
+      {"/in/" + std::string(252, 'a') + ".pdf", "入力ファイルの名前"},
+      // "_001.tiff" makes the image's name 5 bytes longer than the input's.
+      {"/in/" + std::string(251, 'a') + ".pdf", "出力ファイル名"},
+      {"/in/" + std::string(247, 'a') + ".pdf", "出力ファイル名"},
+      {"/in/" + std::string(246, 'a') + ".pdf", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto command = build(c.input);
+    EXPECT_EQ(command.ok(), c.refused == nullptr) << c.input.size();
+    if (c.refused != nullptr) {
+      EXPECT_NE(command.reason().find(c.refused), std::string::npos) << command.reason();
+    }
+  }
+  EXPECT_EQ(build(deep + "/" + std::string(62, 'a') + ".pdf")->PageFile(1, PathStyle::Posix).size(),
+            limit);
 }
 
 TEST(ShellQuote, QuotesOnlyWhatAShellWouldChange) {
