@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ghostscript/ghostscript_layout.h"
+#include "platform/utf8.h"
 
 namespace pagelark {
 
@@ -64,6 +65,16 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
   const std::string first_name = LastComponent(paths.style, first_page);
   if (first_name.size() > MaxNameLength(paths.style)) {
     return Status::Error(TooLong("出力ファイル名", first_name.size(), MaxNameLength(paths.style)));
+  }
+
+  // Ghostscript reads its arguments as UTF-8 and drops bytes that are not:
+  // such a name would send the images, or read the input, somewhere else.
+  if (!IsValidUtf8(absolute_input)) {
+    return Status::Error("入力ファイルの名前が UTF-8 ではないため、Ghostscript に渡せません");
+  }
+  if (!IsValidUtf8(command.output_folder)) {
+    return Status::Error("出力先のフォルダ名が UTF-8 ではないため、Ghostscript に渡せません: " +
+                         command.output_folder);
   }
 
   // Every "%" of the names doubled, so that the page number is the only

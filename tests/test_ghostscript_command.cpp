@@ -160,6 +160,27 @@ TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
             limit);
 }
 
+// Ghostscript drops bytes that are not UTF-8 from its arguments, so such a
+// name would make it write or read somewhere else.
+TEST(GhostscriptCommand, NamesThatAreNotUtf8AreRefused) {
+  struct Case {
+    const char* output;
+    const char* input;
+    const char* refused;
+  } cases[] = {
+      {"-", "/in/\xff.pdf", "入力ファイル"},
+      {"/o/..\xff", "/in/a.pdf", "出力先"},
+      {"-", "/in/\xff/a.pdf", "入力ファイル"},
+      {"/o/画像", "/in/日本語.pdf", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto command =
+        BuildGhostscriptCommand(OptionsWith(c.output, 2), kPosixFolders, c.input, kPosixCwd);
+    EXPECT_EQ(command.ok(), c.refused == nullptr) << c.input;
+    if (c.refused != nullptr) EXPECT_NE(command.reason().find(c.refused), std::string::npos);
+  }
+}
+
 TEST(ShellQuote, QuotesOnlyWhatAShellWouldChange) {
   struct Case {
     const char* argument;

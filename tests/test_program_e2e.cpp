@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/background.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,38 +21,13 @@ using testing::Exists;
 using testing::ReadFile;
 using testing::RunProgram;
 
-class Program : public ::testing::Test {
+class Program : public testing::ProgramFixture {
  protected:
   Program() {
-    testing::MakeDirs(dir_ / "home");
-    testing::MakeDirs(dir_ / "run");
-    chmod((dir_ / "run").c_str(), 0700);
-    testing::MakeDirs(dir_ / "in");
     std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / "in/sample.pdf");
     std::filesystem::copy_file(testing::SamplePath("sample.ps"), dir_ / "in/sample.ps");
     std::filesystem::copy_file(testing::FixturePath("not-a-pdf.pdf"), dir_ / "in/broken.pdf");
   }
-  std::vector<std::pair<std::string, std::string>> Environment(const std::string& path) {
-    return {{"HOME", dir_ / "home"},
-            {"XDG_RUNTIME_DIR", dir_ / "run"},
-            {"XDG_DATA_DIRS", "/usr/share"},
-            {"PATH", path},
-            {"XDG_CONFIG_HOME!", ""},
-            {"DISPLAY!", ""},
-            {"WAYLAND_DISPLAY!", ""},
-            {"QT_QPA_PLATFORM!", ""},
-            {"TMPDIR!", ""}};
-  }
-  testing::Finished Run(std::vector<std::string> arguments,
-                        const std::string& path = "/usr/bin:/bin") {
-    arguments.insert(arguments.begin(), PAGELARK_PROGRAM_PATH);
-    return RunProgram(arguments, Environment(path));
-  }
-  std::string WorkFolder() { return dir_ / "run/pagelark/Pagelark"; }
-  std::string Hive() { return dir_ / "home/.config/pagelark/settings.reg"; }
-  bool HaveGhostscript() { return access("/usr/bin/gs", X_OK) == 0; }
-
-  testing::TempDir dir_;
 };
 
 TEST_F(Program, WithoutFilesTheSettingsDialogPrintsTheStoredSettings) {
@@ -127,11 +103,8 @@ TEST_F(Program, NoGhostscriptGivesTheMissingMessageTheDownloadPageAndOne) {
 }
 
 TEST_F(Program, GhostscriptWhoseFontMapCannotBeReadCountsAsMissing) {
-  const std::string fake = dir_ / "fake";
-  testing::MakeDirs(fake + "/bin");
-  testing::MakeDirs(fake + "/share/ghostscript/9.99/Resource/Init");
-  std::filesystem::copy_file(FAKE_GHOSTSCRIPT_PATH, fake + "/bin/gs");
-  chmod((fake + "/bin/gs").c_str(), 0755);
+  const std::string fake = InstallStandIn("fake");
+  std::filesystem::remove(fake + "/share/ghostscript/9.99/Resource/Init/cidfmap");
   const testing::Finished finished = Run({dir_ / "in/sample.pdf"}, fake + "/bin");
   EXPECT_EQ(finished.exit_code, 1);
   EXPECT_NE(finished.standard_error.find("cidfmap"), std::string::npos);
