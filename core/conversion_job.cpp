@@ -2,21 +2,12 @@
 
 #include "app/progress_window.h"
 #include "app/report_dialog.h"
+#include "core/image_check.h"
 #include "core/message_pump.h"
 #include "core/report.h"
 #include "ghostscript/work_folder.h"
 
 namespace pagelark {
-
-namespace {
-
-// Whether a run wrote its first image: it is there now, and it is not the
-// same file version that was there before the run.
-bool WroteImage(const std::optional<FileStamp>& before, const std::optional<FileStamp>& after) {
-  return after.has_value() && (!before.has_value() || *before != *after);
-}
-
-}  // namespace
 
 ConversionJob::ConversionJob(JobServices services) : services_(std::move(services)) {}
 
@@ -42,16 +33,39 @@ bool ConversionJob::ConvertOne(const std::string& input, const ReportTexts& text
     AppendBlock(report, input, texts.error_header, Utf8ToSystem(command.reason()) + "\n");
     return false;
   }
-  const std::string first_page = command->PageFile(1, services_.paths.style);
-  const std::optional<FileStamp> before = services_.files.Stamp(first_page);
+  // The page images already there, to tell them from the ones this run writes.
+  auto page_file = [&](int page) { return command->PageFile(page, services_.paths.style); };
+  std::vector<FileStamp> before;
+  while (const std::optional<FileStamp> stamp =
+             services_.files.Stamp(page_file(before.size() + 1))) {
+    before.push_back(*stamp);
+  }
 
   const CaptureResult capture = RunAndCapture({command->arguments, command->environment});
   // Ghostscript can end with 0 without writing anything (an empty or cut-off
-  // file, an output it may not open); that is a failure too.
+  // file, an output it may not open), or with an image cut off (a full disk);
+  // those are failures too.
   const bool exited_with_zero = capture.result == 1;
-  const bool wrote_image =
-      exited_with_zero && WroteImage(before, services_.files.Stamp(first_page));
-  return AppendRunBlock(report, {input, exited_with_zero, capture.text.view(), wrote_image},
+  bool wrote_image = false;
+  std::string cut_off;
+  for (int page = 1; exited_with_zero; ++page) {
+    const std::optional<FileStamp> stamp = services_.files.Stamp(page_file(page));
+    if (!stamp || (static_cast<std::size_t>(page) <= before.size() && *stamp == before[page - 1])) {
+      break;  // the last page this run wrote was the one before
+    }
+    wrote_image = true;
+    const std::string file = page_file(page);
+    const ReadBytes read = [&](std::uint64_t offset, std::size_t length) {
+      const Result<std::string> bytes = services_.files.ReadAt(file, offset, length);
+      return bytes.ok() ? *bytes : std::string();
+    };
+    if (!ImageLooksComplete(Options.Format, static_cast<std::uint64_t>(stamp->size), read)) {
+      cut_off = file;
+      break;
+    }
+  }
+  return AppendRunBlock(report,
+                        {input, exited_with_zero, capture.text.view(), wrote_image, cut_off},
                         Options.NoWarn, texts);
 }
 

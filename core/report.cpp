@@ -8,6 +8,8 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem(" の変換中にエラーメッセージが出力されました\n"),
       Utf8ToSystem("変換対象のファイルが存在しません\n"),
       Utf8ToSystem("画像ファイルが出力されませんでした\n"),
+      Utf8ToSystem(
+          "画像ファイルを最後まで書き込めませんでした (ディスクの空きを確かめてください): "),
   };
 }
 
@@ -23,15 +25,24 @@ void AppendBlock(std::string& report, std::string_view path, std::string_view he
 bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
                     const ReportTexts& texts) {
   const bool no_image = run.exited_with_zero && !run.wrote_image;
-  const bool succeeded = run.exited_with_zero && run.wrote_image;
-  if ((run.captured.empty() && !no_image) || (succeeded && no_warn)) return succeeded;
+  const bool cut_off = run.exited_with_zero && run.wrote_image && !run.cut_off_image.empty();
+  const bool succeeded = run.exited_with_zero && !no_image && !cut_off;
+  if ((run.captured.empty() && succeeded == run.exited_with_zero) || (succeeded && no_warn)) {
+    return succeeded;
+  }
   report.append(run.input);
   report.append(succeeded ? texts.warning_header : texts.error_header);
   report.append(kHyphenLine);
   report.append(run.captured);
-  if (no_image) {
+  if (no_image || cut_off) {
     if (!run.captured.empty() && run.captured.back() != '\n') report += '\n';
-    report.append(texts.no_image_body);
+    if (no_image) {
+      report.append(texts.no_image_body);
+    } else {
+      report.append(texts.cut_off_body);
+      report.append(run.cut_off_image);
+      report += '\n';
+    }
   }
   report.append(kEqualsLine);
   return succeeded;

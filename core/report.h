@@ -15,6 +15,7 @@ struct ReportTexts {
   std::string error_header;  // " の変換中にエラーメッセージが出力されました\n"
   std::string missing_body;  // "変換対象のファイルが存在しません\n"
   std::string no_image_body;  // a run that ended with 0 but wrote no image
+  std::string cut_off_body;   // an image written only in part, before its name
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };
@@ -28,15 +29,17 @@ inline constexpr std::string_view kDamagedPageSentence =
 
 // What one Ghostscript run gave.
 struct RunOutcome {
-  std::string_view input;     // as typed
+  std::string_view input;  // as typed
   bool exited_with_zero;
   std::string_view captured;  // its standard error
   bool wrote_image;
+  std::string_view cut_off_image = {};  // an image it wrote only in part
 };
 
 // Adds the run's block when there is one (nothing for an empty text, and
 // under NOWARN nothing for a run that succeeded); whether the run succeeded.
-// A run that ended with 0 without an image failed, and its block says so.
+// A run that ended with 0 without an image, or with one cut off, failed,
+// and its block says so.
 bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
                     const ReportTexts& texts);
 

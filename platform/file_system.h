@@ -51,6 +51,9 @@ class FileSystem {
 
   // The whole file.
   virtual Result<std::string> ReadFile(const std::string& path) = 0;
+  // Up to length bytes at offset; fewer at the file's end.
+  virtual Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
+                                     std::size_t length) = 0;
   // Writes the file anew through a temporary file in the same folder and a
   // rename, so that a reader sees the old bytes or the new ones, never part.
   virtual Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) = 0;

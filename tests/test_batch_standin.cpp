@@ -56,6 +56,14 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
       // Ending with 0 without writing an image is a failure too.
       {"no image", "exit 0", 0, Block("%", kError, "画像ファイルが出力されませんでした\n"),
        Block("%", kError, "画像ファイルが出力されませんでした\n"), 0},
+      {"cut off", "pages 1\ncut-page 2", 0,
+       Block("%", kError,
+             "画像ファイルを最後まで書き込めませんでした (ディスクの空きを確かめてください): " +
+                 (std::string("%") + "_002.jpg") + "\n"),
+       Block("%", kError,
+             "画像ファイルを最後まで書き込めませんでした (ディスクの空きを確かめてください): " +
+                 (std::string("%") + "_002.jpg") + "\n"),
+       0},
       {"no image, with text", "stderr note", 0,
        Block("%", kError, "note\n画像ファイルが出力されませんでした\n"),
        Block("%", kError, "note\n画像ファイルが出力されませんでした\n"), 0},
@@ -70,6 +78,9 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
       EXPECT_EQ(job->ConvertAll(), nowarn ? c.nowarn_result : c.result) << c.name << nowarn;
       std::string block = nowarn ? c.nowarn_block : c.block;
       if (!block.empty()) block.replace(0, 1, input);
+      if (const std::size_t page = block.find("%_002.jpg"); page != std::string::npos) {
+        block.replace(page, 1, input.substr(0, input.size() - 4));
+      }
       EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + block) << c.name << nowarn;
     }
   }

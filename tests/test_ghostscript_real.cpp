@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ghostscript_command.h"
+#include "core/image_check.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -144,6 +145,30 @@ TEST_F(RealGhostscript, HostileNamesNeverRunAnythingOrWriteElsewhere) {
   EXPECT_EQ(testing::ReadFile(dir_ / "x.pdf"), "-dNOSAFER\n");
   // Most of these names are ordinary files and folders to Ghostscript.
   EXPECT_GE(converted, 6);
+}
+
+// Every format's real images read as whole; cut anywhere, they do not.
+TEST_F(RealGhostscript, ImagesCutOffAreToldFromWholeOnes) {
+  for (int format : {1, 2, 3, 4}) {
+    const std::string folder = dir_ / ("check-" + std::to_string(format));
+    testing::MakeDirs(folder);
+    ConversionOptions options;
+    options.Format = format;
+    options.Dpi = 40;
+    options.Output = folder;
+    ASSERT_EQ(Convert(options, testing::SamplePath("sample.pdf")), 0) << last_error_;
+    const std::string image = testing::ReadFile(folder + "/" + ListFolder(folder).front());
+    auto complete = [&](const std::string& bytes) {
+      return ImageLooksComplete(
+          format, bytes.size(), [&](std::uint64_t offset, std::size_t length) {
+            return offset >= bytes.size() ? std::string() : bytes.substr(offset, length);
+          });
+    };
+    EXPECT_TRUE(complete(image)) << format;
+    for (std::size_t keep : {std::size_t{0}, std::size_t{7}, image.size() / 3, image.size() - 1}) {
+      EXPECT_FALSE(complete(image.substr(0, keep))) << "format " << format << " cut at " << keep;
+    }
+  }
 }
 
 }  // namespace

@@ -48,12 +48,21 @@ TEST_F(HostileNames, InputNames) {
     std::string name;  // in "in/"
     bool converts;
   } cases[] = {
-      {"a b.pdf", true},          {"it's.pdf", true},         {"say \"hi\".pdf", true},
-      {"-x.pdf", true},           {"@x.pdf", true},           {"a|b.pdf", true},
-      {"100%.pdf", true},         {"%d.pdf", true},           {"%s.pdf", true},
-      {"line\nbreak.pdf", true},  {"$(touch hit).pdf", true}, {"日本語.pdf", true},
+      {"a b.pdf", true},
+      {"it's.pdf", true},
+      {"say \"hi\".pdf", true},
+      {"-x.pdf", true},
+      {"@x.pdf", true},
+      {"a|b.pdf", true},
+      {"100%.pdf", true},
+      {"%d.pdf", true},
+      {"%s.pdf", true},
+      {"line\nbreak.pdf", true},
+      {"$(touch hit).pdf", true},
+      {"日本語.pdf", true},
       // Ghostscript drops bytes that are not UTF-8 from its arguments.
-      {"\xff\xfe.pdf", false},      {"caf\xe9.pdf", false},
+      {"\xff\xfe.pdf", false},
+      {"caf\xe9.pdf", false},
       {"%pipe%touch hit", false},
       // The longest name that can exist: its image's name cannot.
       {std::string(251, 'n') + ".pdf", false},
@@ -68,8 +77,8 @@ TEST_F(HostileNames, InputNames) {
     const std::string base = std::filesystem::path(c.name).stem().string();
     if (c.converts) {
       EXPECT_EQ(finished.exit_code, 0) << c.name << ReadFile(dir_ / "run.log");
-      EXPECT_EQ(Added(before), (std::set<std::string>{"in/" + base + "_001.png",
-                                                      "in/" + base + "_002.png"}))
+      EXPECT_EQ(Added(before),
+                (std::set<std::string>{"in/" + base + "_001.png", "in/" + base + "_002.png"}))
           << c.name;
     } else {
       EXPECT_EQ(finished.exit_code, 3) << c.name;
@@ -116,14 +125,24 @@ TEST_F(HostileNames, OutputFolderNames) {
     std::string folder;  // under the test folder
     std::string lands;   // where the images go; "" when the run must fail
   } cases[] = {
-      {"o b", "o b"},   {"o'q", "o'q"},     {"o\"q", "o\"q"},     {"-o", "-o"},
-      {"@o", "@o"},     {"%o", "%o"},       {"100%d", "100%d"},   {"%s", "%s"},
-      {"o\nline", "o\nline"},               {"画像", "画像"},       {"out-link", "target"},
+      {"o b", "o b"},
+      {"o'q", "o'q"},
+      {"o\"q", "o\"q"},
+      {"-o", "-o"},
+      {"@o", "@o"},
+      {"%o", "%o"},
+      {"100%d", "100%d"},
+      {"%s", "%s"},
+      {"o\nline", "o\nline"},
+      {"画像", "画像"},
+      {"out-link", "target"},
       {"new/deeper", "new/deeper"},
       // Ghostscript's safe mode refuses these as output; nothing is run.
-      {"|touch hit", ""}, {"%pipe%touch hit", ""},
+      {"|touch hit", ""},
+      {"%pipe%touch hit", ""},
       // Ghostscript would drop the byte and write into the folder above.
-      {"\xff", ""}, {"..\xff", ""},
+      {"\xff", ""},
+      {"..\xff", ""},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = ListTree(dir_.path());

@@ -111,6 +111,24 @@ Result<std::string> PosixFileSystem::ReadFile(const std::string& path) {
   }
 }
 
+Result<std::string> PosixFileSystem::ReadAt(const std::string& path, std::uint64_t offset,
+                                            std::size_t length) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
+  std::string bytes(std::min<std::size_t>(length, 1 << 20), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd.get(), bytes.data() + done, bytes.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::Error(ErrnoReason("read", path));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 Status PosixFileSystem::ReplaceFile(const std::string& path, const std::string& bytes,
                                     unsigned mode) {
   std::string temporary = path + ".XXXXXX";

@@ -15,6 +15,8 @@ class PosixFileSystem : public FileSystem {
                       const std::vector<std::string_view>& pieces) override;
   Result<std::string> CurrentDirectory() override;
   Result<std::string> ReadFile(const std::string& path) override;
+  Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
+                             std::size_t length) override;
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
   Status Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> ListFolder(const std::string& path) override;

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& output = command->arguments[10];
     Check(output.rfind("-sOutputFile=", 0) == 0);
     const std::string pattern = output.substr(13);
-    Check(IsAbsolutePath(paths.style, pattern));
+    Check(IsAbsolutePath(paths.style, command->output_folder));
+    Check(pattern.rfind(EscapePercent(command->output_folder), 0) == 0);
     Check(Placeholders(pattern) == 1);
     Check(pattern.size() >= 4 + command->extension.size() &&
           pattern.compare(pattern.size() - command->extension.size() - 4, 4, "%03d") == 0);

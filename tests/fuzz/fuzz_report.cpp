@@ -26,7 +26,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pagelark;
-  const ReportTexts texts{" warning\n", " error\n", "missing\n", "no image\n"};
+  const ReportTexts texts{" warning\n", " error\n", "missing\n", "no image\n", "cut off: "};
   std::string report;
   std::size_t position = 0, blocks = 0;
   const bool no_warn = size > 0 && (data[0] & 0x80);
@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input = next();
     const std::string captured = next();
     const std::size_t before = report.size();
+    const std::string cut_off = flags & 4 ? input + "_001.png" : "";
     const bool succeeded = AppendRunBlock(
-        report, {input, (flags & 1) != 0, captured, (flags & 2) != 0}, no_warn, texts);
-    Check(succeeded == ((flags & 1) && (flags & 2)));
+        report, {input, (flags & 1) != 0, captured, (flags & 2) != 0, cut_off}, no_warn, texts);
+    Check(succeeded == ((flags & 1) && (flags & 2) && cut_off.empty()));
     if (report.size() == before) continue;
     ++blocks;
     // A block is whole: input, one header, the lines, the body.

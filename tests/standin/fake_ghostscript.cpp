@@ -10,6 +10,7 @@
 //   stdin-to-stderr        copies standard input to standard error
 //   sleep MS
 //   pages N                writes N page files by the output pattern
+//   cut-page N             writes page N cut off, as on a full disk
 //   record PATH            appends the arguments and TMPDIR to PATH
 //   exit CODE
 //   signal NUMBER
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +102,44 @@ std::string PageFile(const std::string& pattern, int page) {
   return name;
 }
 
+// The smallest file of the output's format that reads as whole: what
+// the program checks of the images it is told were written.
+std::string FakeImage(const std::string& name, int page) {
+  const std::string text = "fake page " + std::to_string(page);
+  auto ends_with = [&](const char* extension) {
+    const std::size_t length = std::strlen(extension);
+    return name.size() >= length && name.compare(name.size() - length, length, extension) == 0;
+  };
+  if (ends_with(".png")) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) + text +
+           std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+  }
+  if (ends_with(".bmp")) {
+    std::string bmp = "BM0000" + text;
+    const std::uint32_t size = static_cast<std::uint32_t>(bmp.size());
+    for (int i = 0; i < 4; ++i) bmp[2 + i] = static_cast<char>(size >> (8 * i) & 0xFF);
+    return bmp;
+  }
+  if (ends_with(".tiff")) {
+    // Header, one IFD of two entries (StripOffsets, StripByteCounts), strip.
+    std::string tiff("II*\0\x08\0\0\0\x02\0", 10);
+    const std::uint32_t strip_at = 10 + 2 * 12 + 4;
+    auto entry = [&](std::uint16_t tag, std::uint32_t value) {
+      std::string e(12, '\0');
+      e[0] = static_cast<char>(tag & 0xFF);
+      e[1] = static_cast<char>(tag >> 8);
+      e[2] = 4;  // LONG
+      e[4] = 1;  // one value
+      for (int i = 0; i < 4; ++i) e[8 + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+      return e;
+    };
+    tiff += entry(273, strip_at) + entry(279, static_cast<std::uint32_t>(text.size()));
+    tiff += std::string(4, '\0') + text;
+    return tiff;
+  }
+  return "\xFF\xD8" + text + "\xFF\xD9";
+}
+
 std::string ReadScript(int argc, char** argv) {
   if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
   std::ifstream in(ArgumentAfter(argc, argv, "-f"), std::ios::binary);
@@ -142,8 +182,13 @@ int main(int argc, char** argv) {
     } else if (command == "pages") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
       for (int page = 1; page <= std::atoi(rest.c_str()); ++page) {
-        std::ofstream(PageFile(pattern, page), std::ios::binary) << "fake page " << page << "\n";
+        std::ofstream(PageFile(pattern, page), std::ios::binary) << FakeImage(pattern, page);
       }
+    } else if (command == "cut-page") {
+      const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
+      const int page = std::atoi(rest.c_str());
+      const std::string image = FakeImage(pattern, page);
+      std::ofstream(PageFile(pattern, page), std::ios::binary) << image.substr(0, image.size() / 2);
     } else if (command == "record") {
       std::ofstream out(rest, std::ios::app | std::ios::binary);
       for (int i = 0; i < argc; ++i) out << argv[i] << '\n';

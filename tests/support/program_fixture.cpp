@@ -16,11 +16,10 @@ ProgramFixture::ProgramFixture() {
 }
 
 ProgramFixture::Variables ProgramFixture::Environment(const std::string& path) {
-  return {{"HOME", dir_ / "home"},         {"XDG_RUNTIME_DIR", dir_ / "run"},
-          {"XDG_DATA_DIRS", "/usr/share"}, {"PATH", path},
-          {"XDG_CONFIG_HOME!", ""},        {"DISPLAY!", ""},
-          {"WAYLAND_DISPLAY!", ""},        {"QT_QPA_PLATFORM!", ""},
-          {"TMPDIR!", ""}};
+  return {
+      {"HOME", dir_ / "home"},  {"XDG_RUNTIME_DIR", dir_ / "run"}, {"XDG_DATA_DIRS", "/usr/share"},
+      {"PATH", path},           {"XDG_CONFIG_HOME!", ""},          {"DISPLAY!", ""},
+      {"WAYLAND_DISPLAY!", ""}, {"QT_QPA_PLATFORM!", ""},          {"TMPDIR!", ""}};
 }
 
 Finished ProgramFixture::Run(std::vector<std::string> arguments, const std::string& path) {

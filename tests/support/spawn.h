@@ -11,6 +11,7 @@ namespace pagelark::testing {
 struct Finished {
   int exit_code = -1;  // -1 when killed by a signal
   int signal = 0;
+  long max_rss_kb = 0;  // the program's peak resident memory
   std::string standard_output;
   std::string standard_error;
 };

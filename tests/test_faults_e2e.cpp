@@ -1,0 +1,171 @@
+// Faults around the program: Ghostscript killed or flooding its error
+// stream, a full output disk, a read-only settings hive, the log on a full
+// disk. Nothing stored before is lost, and every failure reaches the report
+// or the exit code.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/background.h"
+#include "tests/support/program_fixture.h"
+
+namespace pagelark {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
+
+const std::string kError = " の変換中にエラーメッセージが出力されました";
+
+class Faults : public testing::ProgramFixture {
+ protected:
+  // An input that our stand-in Ghostscript converts as the script says.
+  std::string Scripted(const std::string& name, const std::string& script) {
+    WriteFile(dir_ / ("in/" + name), "#!fake-gs\n" + script + "\n");
+    return dir_ / ("in/" + name);
+  }
+  // The pagelark program under a file-size limit (as on a full disk).
+  testing::Finished RunLimited(long bytes, std::vector<std::string> arguments,
+                               const std::string& path) {
+    arguments.insert(arguments.begin(),
+                     {"prlimit", "--fsize=" + std::to_string(bytes), PAGELARK_PROGRAM_PATH});
+    return testing::RunProgram(arguments, Environment(path));
+  }
+};
+
+TEST_F(Faults, GhostscriptKilledWhileItRuns) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
+  std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / "in/sample.pdf");
+  std::vector<std::string> arguments = {
+      PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", dir_ / "in/endless.ps",
+      dir_ / "in/sample.pdf"};
+  testing::BackgroundProcess program(arguments, Environment(), -1, dir_ / "program.log");
+  // Find the Ghostscript it started and kill it.
+  pid_t ghostscript = 0;
+  for (int attempt = 0; attempt < 200 && ghostscript == 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const std::string& entry : testing::ListFolder("/proc")) {
+      if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string command = ReadFile("/proc/" + entry + "/cmdline");
+      if (command.find(dir_ / "in/endless.ps") != std::string::npos &&
+          command.rfind("/usr/bin/gs", 0) == 0) {
+        ghostscript = std::stoi(entry);
+      }
+    }
+  }
+  ASSERT_NE(ghostscript, 0);
+  kill(ghostscript, SIGKILL);
+  EXPECT_EQ(program.Wait(60000), 3) << ReadFile(dir_ / "program.log");
+  EXPECT_TRUE(Exists(dir_ / "in/sample_001.jpg")) << "the batch went on";
+}
+
+TEST_F(Faults, StandInKilledBySignalsMidRun) {
+  const std::string gs = InstallStandIn("fake");
+  const std::string killed = Scripted("killed.pdf", "stderr page 1 done\\n\nsleep 50\nsignal 9");
+  const std::string clean = Scripted("clean.pdf", "pages 1");
+  const testing::Finished finished =
+      Run({"-QUIET", "-LOG", dir_ / "run.log", killed, clean}, gs + "/bin");
+  EXPECT_EQ(finished.exit_code, 3);
+  EXPECT_NE(ReadFile(dir_ / "run.log").find(killed + kError), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "run.log").find("page 1 done\n"), std::string::npos);
+}
+
+TEST_F(Faults, FloodOfErrorOutputKeepsMemoryProportional) {
+  const std::string gs = InstallStandIn("fake");
+  constexpr long kFlood = 300L << 20;
+  const std::string flood =
+      Scripted("flood.pdf", "stderr-fill " + std::to_string(kFlood) + " 1048576\npages 1");
+  const testing::Finished finished = Run({"-QUIET", flood}, gs + "/bin");
+  EXPECT_EQ(finished.exit_code, 0);
+  // The capture and the report hold it once each: about twice the flood.
+  EXPECT_LT(finished.max_rss_kb, (3 * kFlood + (64L << 20)) / 1024) << finished.max_rss_kb;
+  EXPECT_GT(finished.max_rss_kb, kFlood / 1024) << "the flood was kept";
+}
+
+TEST_F(Faults, FullOutputDiskFailsTheRun) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / "in/sample.pdf");
+  // Room for the log, not for a 300 dpi image.
+  const testing::Finished finished = RunLimited(
+      20000,
+      {"-QUIET", "-DPI", "300", "-FORMAT", "bmp", "-LOG", dir_ / "run.log", dir_ / "in/sample.pdf"},
+      "/usr/bin:/bin");
+  EXPECT_EQ(finished.exit_code, 3) << finished.standard_error;
+  EXPECT_EQ(ReadFile(dir_ / "run.log").rfind("-QUIET", 0), 0u);
+
+  // And on a real small file system, where root may mount one.
+  const std::string small = dir_ / "small";
+  testing::MakeDirs(small);
+  if (geteuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  const testing::Finished on_tmpfs =
+      Run({"-QUIET", "-DPI", "300", "-FORMAT", "bmp", "-OUTPUT", small, dir_ / "in/sample.pdf"});
+  umount(small.c_str());
+  EXPECT_EQ(on_tmpfs.exit_code, 3) << on_tmpfs.standard_error;
+}
+
+TEST_F(Faults, LogOnAFullDiskKeepsEveryEarlierRecordWhole) {
+  const std::string gs = InstallStandIn("fake");
+  std::string warnings;
+  for (int i = 0; i < 100; ++i) warnings += "warning line " + std::to_string(i) + "\\n";
+  const std::string input = Scripted("warns.pdf", "stderr " + warnings + "\npages 1");
+  const std::string earlier(5000, 'e');
+  WriteFile(dir_ / "run.log", earlier);
+  // Room for the images (a few bytes each), not for another record.
+  const testing::Finished finished =
+      RunLimited(5100, {"-QUIET", "-LOG", dir_ / "run.log", input}, gs + "/bin");
+  EXPECT_EQ(finished.exit_code, 0) << "the log does not change the result";
+  EXPECT_EQ(ReadFile(dir_ / "run.log"), earlier) << "no half record";
+  EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
+  // A device that is always full.
+  EXPECT_EQ(Run({"-QUIET", "-LOG", "/dev/full", input}, gs + "/bin").exit_code, 0);
+}
+
+TEST_F(Faults, ReadOnlySettingsHiveIsReadAndNeverLost) {
+  const std::string gs = InstallStandIn("fake");
+  const std::string input = Scripted("a.pdf", "record " + dir_ / "args.txt" + "\npages 1");
+  testing::MakeDirs(dir_ / "home/.config/pagelark");
+  const std::string stored =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+      "\"DPI\"=dword:0000004b\n\"FORMAT\"=dword:00000003\n\"OUTPUT\"=\"-\"\n";
+  WriteFile(Hive(), stored);
+  chmod(Hive().c_str(), 0444);
+  chmod((dir_ / "home/.config/pagelark").c_str(), 0555);
+  // As root, permissions do not bind: run as nobody, who owns the test folder.
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    std::filesystem::path root = dir_.path();
+    chown(root.c_str(), 65534, 65534);
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      lchown(entry.path().c_str(), 65534, 65534);
+    }
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), PAGELARK_PROGRAM_PATH);
+    arguments.insert(arguments.begin(), prefix.begin(), prefix.end());
+    return testing::RunProgram(arguments, Environment(gs + "/bin"));
+  };
+  const testing::Finished converted = run({"-QUIET", input});
+  EXPECT_EQ(converted.exit_code, 0) << converted.standard_error;
+  EXPECT_NE(ReadFile(dir_ / "args.txt").find("\n-r75\n"), std::string::npos) << "stored DPI used";
+  EXPECT_TRUE(Exists(dir_ / "in/a_001.png")) << "stored FORMAT used";
+  EXPECT_EQ(run({}).exit_code, 0);
+  EXPECT_EQ(ReadFile(Hive()), stored);
+  EXPECT_EQ(testing::ListFolder(dir_ / "home/.config/pagelark"),
+            std::vector<std::string>{"settings.reg"});
+}
+
+}  // namespace
+}  // namespace pagelark
