@@ -14,7 +14,7 @@
 namespace pagelark::testing {
 
 class ProgramFixture : public ::testing::Test {
- protected:
+ public:
   ProgramFixture();
 
   using Variables = std::vector<std::pair<std::string, std::string>>;
