@@ -87,8 +87,14 @@ TEST_F(Faults, FloodOfErrorOutputKeepsMemoryProportional) {
       Scripted("flood.pdf", "stderr-fill " + std::to_string(kFlood) + " 1048576\npages 1");
   const testing::Finished finished = Run({"-QUIET", flood}, gs + "/bin");
   EXPECT_EQ(finished.exit_code, 0);
-  // The capture and the report hold it once each: about twice the flood.
-  EXPECT_LT(finished.max_rss_kb, (3 * kFlood + (64L << 20)) / 1024) << finished.max_rss_kb;
+  // The capture and the report hold it once each: about twice the flood
+  // (AddressSanitizer's own bookkeeping adds its share).
+#ifdef __SANITIZE_ADDRESS__
+  constexpr long kTimes = 4;
+#else
+  constexpr long kTimes = 3;
+#endif
+  EXPECT_LT(finished.max_rss_kb, (kTimes * kFlood + (64L << 20)) / 1024) << finished.max_rss_kb;
   EXPECT_GT(finished.max_rss_kb, kFlood / 1024) << "the flood was kept";
 }
 

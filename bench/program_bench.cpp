@@ -1,0 +1,152 @@
+// The whole pagelark program on a 60-page PDF against the same Ghostscript
+// arguments run directly, at 72, 150 and 300 dpi in each of the four
+// formats, in pairs of runs taken in turns; and the program's own peak
+// memory in batch mode without a display.
+//
+//   build/bench/program_bench [pairs per case]
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/conversion_options.h"
+#include "core/ghostscript_command.h"
+#include "ghostscript/font_alias_block.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace pagelark;
+
+namespace {
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::vector<std::string> Environment(const fs::path& folder) {
+  std::map<std::string, std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    if (equals != nullptr) variables[std::string(*e, equals - *e)] = equals + 1;
+  }
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"}) {
+    variables.erase(name);
+  }
+  variables["HOME"] = (folder / "home").string();
+  variables["XDG_RUNTIME_DIR"] = (folder / "run").string();
+  std::vector<std::string> flat;
+  for (const auto& [name, value] : variables) flat.push_back(name + "=" + value);
+  return flat;
+}
+
+// Runs the program and waits; samples its VmHWM (its own peak, not its
+// children's) while it runs. Returns seconds.
+double Run(std::vector<std::string> arguments, std::vector<std::string> environment,
+           long* peak_kb) {
+  std::vector<char*> argv, envp;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (peak_kb != nullptr) {
+      std::ifstream proc("/proc/" + std::to_string(pid) + "/status");
+      std::string line;
+      while (std::getline(proc, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) *peak_kb = std::max(*peak_kb, std::stol(line.substr(6)));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(peak_kb != nullptr ? 5 : 1));
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "a run failed\n");
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const fs::path folder = fs::temp_directory_path() / "pagelark-program-bench";
+  fs::remove_all(folder);
+  for (const char* sub : {"home", "run", "direct-work", "out"}) fs::create_directories(folder / sub);
+  fs::permissions(folder / "run", fs::perms::owner_all);
+  const fs::path input = folder / "sixty-pages.pdf";
+  fs::copy_file(PAGELARK_BENCH_DATA "/sixty-pages.pdf", input);
+  // The direct runs read the same font map the program prepares.
+  {
+    std::ifstream source("/var/lib/ghostscript/fonts/cidfmap", std::ios::binary);
+    std::ofstream map(folder / "direct-work/cidfmap", std::ios::binary);
+    map << source.rdbuf() << FontAliasBlock();
+  }
+  const std::vector<std::string> environment = Environment(folder);
+
+  std::printf("60-page PDF, %d pairs per case in turns; median of the pairs' ratios\n", pairs);
+  std::printf("%-6s %-5s %10s %10s %8s\n", "dpi", "fmt", "program", "direct", "ratio");
+  long peak_kb = 0;
+  const char* names[] = {"", "BMP", "JPEG", "PNG", "TIFF"};
+  for (int dpi : {72, 150, 300}) {
+    for (int format = 1; format <= 4; ++format) {
+      ConversionOptions options;
+      options.Dpi = dpi;
+      options.Format = format;
+      options.Output = (folder / "out").string();
+      const auto command = BuildGhostscriptCommand(
+          options, {"/usr", (folder / "direct-work").string(), "/usr/local/share/fonts"},
+          input.string(), {PathStyle::Posix, "/"});
+      const std::vector<std::string> program = {PAGELARK_PROGRAM_PATH,  "-QUIET",
+                                                "-DPI",                 std::to_string(dpi),
+                                                "-FORMAT",              names[format],
+                                                "-OUTPUT",              (folder / "out").string(),
+                                                input.string()};
+      std::vector<std::string> direct_environment = environment;
+      direct_environment.push_back("TMPDIR=" + (folder / "direct-work").string());
+      std::vector<double> ratios, program_times, direct_times;
+      for (int pair = 0; pair < pairs; ++pair) {
+        double p, d;
+        if (pair % 2 == 0) {
+          p = Run(program, environment, &peak_kb);
+          d = Run(command->arguments, direct_environment, nullptr);
+        } else {
+          d = Run(command->arguments, direct_environment, nullptr);
+          p = Run(program, environment, &peak_kb);
+        }
+        ratios.push_back(p / d);
+        program_times.push_back(p);
+        direct_times.push_back(d);
+      }
+      std::printf("%-6d %-5s %9.3fs %9.3fs %8.3f\n", dpi, names[format], Median(program_times),
+                  Median(direct_times), Median(ratios));
+      std::fflush(stdout);
+    }
+  }
+  std::printf("peak memory of the program itself (VmHWM): %.1f MiB\n", peak_kb / 1024.0);
+  fs::remove_all(folder);
+  return 0;
+}
