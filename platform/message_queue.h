@@ -27,10 +27,6 @@ class MessageQueue {
   virtual void DispatchFirst() = 0;
 };
 
-}  // namespace pagelark
-
-namespace pagelark {
-
 // A queue with nothing in it, where no window exists.
 class EmptyMessageQueue : public MessageQueue {
  public:

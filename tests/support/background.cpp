@@ -9,12 +9,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <thread>
 
 #include "tests/support/spawn.h"
 
-extern char** environ;
 
 namespace pagelark::testing {
 
@@ -22,22 +20,7 @@ BackgroundProcess::BackgroundProcess(
     const std::vector<std::string>& arguments,
     const std::vector<std::pair<std::string, std::string>>& environment, int extra_fd,
     const std::string& output_file) {
-  std::map<std::string, std::string> variables;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* equals = std::strchr(*e, '=');
-    if (equals != nullptr) {
-      variables[std::string(*e, static_cast<std::size_t>(equals - *e))] = equals + 1;
-    }
-  }
-  for (const auto& [name, value] : environment) {
-    if (value.empty() && name.back() == '!') {
-      variables.erase(name.substr(0, name.size() - 1));
-    } else {
-      variables[name] = value;
-    }
-  }
-  std::vector<std::string> flat;
-  for (const auto& [name, value] : variables) flat.push_back(name + "=" + value);
+  std::vector<std::string> flat = ChildEnvironment(environment);
   std::vector<char*> envp, argv;
   for (std::string& entry : flat) envp.push_back(entry.data());
   envp.push_back(nullptr);

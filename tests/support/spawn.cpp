@@ -16,6 +16,27 @@ extern char** environ;
 
 namespace pagelark::testing {
 
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::map<std::string, std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    if (equals != nullptr) {
+      variables[std::string(*e, static_cast<std::size_t>(equals - *e))] = equals + 1;
+    }
+  }
+  for (const auto& [name, value] : changes) {
+    if (value.empty() && name.back() == '!') {
+      variables.erase(name.substr(0, name.size() - 1));
+    } else {
+      variables[name] = value;
+    }
+  }
+  std::vector<std::string> flat;
+  for (const auto& [name, value] : variables) flat.push_back(name + "=" + value);
+  return flat;
+}
+
 Finished RunProgram(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment,
                     const std::string& standard_input) {
@@ -25,21 +46,7 @@ Finished RunProgram(const std::vector<std::string>& arguments,
       pipe2(in_pipe, O_CLOEXEC) != 0) {
     return finished;
   }
-  std::map<std::string, std::string> variables;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* equals = std::strchr(*e, '=');
-    if (equals != nullptr)
-      variables[std::string(*e, static_cast<std::size_t>(equals - *e))] = equals + 1;
-  }
-  for (const auto& [name, value] : environment) {
-    if (value.empty() && name.back() == '!') {
-      variables.erase(name.substr(0, name.size() - 1));  // "NAME!" unsets NAME
-    } else {
-      variables[name] = value;
-    }
-  }
-  std::vector<std::string> flat;
-  for (const auto& [name, value] : variables) flat.push_back(name + "=" + value);
+  std::vector<std::string> flat = ChildEnvironment(environment);
   std::vector<char*> envp, argv;
   for (std::string& entry : flat) envp.push_back(entry.data());
   envp.push_back(nullptr);

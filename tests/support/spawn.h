@@ -16,6 +16,11 @@ struct Finished {
   std::string standard_error;
 };
 
+// The test's own environment with these changes: "NAME" set to a value, or
+// "NAME!" with "" unsets NAME. As "NAME=value" entries.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& changes);
+
 Finished RunProgram(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment = {},
                     const std::string& standard_input = "");
