@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,9 +56,14 @@ std::vector<std::string> Environment(const fs::path& folder) {
   return flat;
 }
 
+struct Timing {
+  double wall = 0;  // seconds
+  double cpu = 0;   // user and system seconds of the process and its children
+};
+
 // Runs the program and waits; samples its VmHWM (its own peak, not its
-// children's) while it runs. Returns seconds.
-double Run(std::vector<std::string> arguments, std::vector<std::string> environment,
+// children's) while it runs.
+Timing Run(std::vector<std::string> arguments, std::vector<std::string> environment,
            long* peak_kb) {
   std::vector<char*> argv, envp;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -73,7 +79,8 @@ double Run(std::vector<std::string> arguments, std::vector<std::string> environm
   posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
     if (peak_kb != nullptr) {
       std::ifstream proc("/proc/" + std::to_string(pid) + "/status");
       std::string line;
@@ -83,10 +90,12 @@ double Run(std::vector<std::string> arguments, std::vector<std::string> environm
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(peak_kb != nullptr ? 5 : 1));
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Timing timing;
+  timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timing.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "a run failed\n");
-  return seconds;
+  return timing;
 }
 
 }  // namespace
@@ -108,7 +117,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> environment = Environment(folder);
 
   std::printf("60-page PDF, %d pairs per case in turns; median of the pairs' ratios\n", pairs);
-  std::printf("%-6s %-5s %10s %10s %8s\n", "dpi", "fmt", "program", "direct", "ratio");
+  std::printf("%-5s %-5s %9s %9s %7s %9s %9s %7s\n", "dpi", "fmt", "program", "direct",
+              "wall", "prog cpu", "gs cpu", "cpu");
   long peak_kb = 0;
   const char* names[] = {"", "BMP", "JPEG", "PNG", "TIFF"};
   for (int dpi : {72, 150, 300}) {
@@ -127,9 +137,9 @@ int main(int argc, char** argv) {
                                                 input.string()};
       std::vector<std::string> direct_environment = environment;
       direct_environment.push_back("TMPDIR=" + (folder / "direct-work").string());
-      std::vector<double> ratios, program_times, direct_times;
+      std::vector<double> ratios, cpu_ratios, program_times, direct_times, program_cpu, direct_cpu;
       for (int pair = 0; pair < pairs; ++pair) {
-        double p, d;
+        Timing p, d;
         if (pair % 2 == 0) {
           p = Run(program, environment, &peak_kb);
           d = Run(command->arguments, direct_environment, nullptr);
@@ -137,12 +147,16 @@ int main(int argc, char** argv) {
           d = Run(command->arguments, direct_environment, nullptr);
           p = Run(program, environment, &peak_kb);
         }
-        ratios.push_back(p / d);
-        program_times.push_back(p);
-        direct_times.push_back(d);
+        ratios.push_back(p.wall / d.wall);
+        cpu_ratios.push_back(p.cpu / d.cpu);
+        program_times.push_back(p.wall);
+        direct_times.push_back(d.wall);
+        program_cpu.push_back(p.cpu);
+        direct_cpu.push_back(d.cpu);
       }
-      std::printf("%-6d %-5s %9.3fs %9.3fs %8.3f\n", dpi, names[format], Median(program_times),
-                  Median(direct_times), Median(ratios));
+      std::printf("%-5d %-5s %8.3fs %8.3fs %7.3f %8.3fs %8.3fs %7.3f\n", dpi, names[format],
+                  Median(program_times), Median(direct_times), Median(ratios), Median(program_cpu),
+                  Median(direct_cpu), Median(cpu_ratios));
       std::fflush(stdout);
     }
   }

@@ -115,13 +115,15 @@ int ConversionJob::ConvertAll() {
   if (!Options.Quiet) {
     progress.ShowWindow(false);
     progress.DestroyWindow();
+    // The conversions are over: close and quit requests held meanwhile go
+    // through now, and the report's own window closes as it should.
+    queue_ = nullptr;
+    queue.reset();
     if (!report.empty()) {
       report = WithCrLf(report);
       report_dialog.DoModal();
     }
   }
-  queue_ = nullptr;
-  queue.reset();  // close and quit requests held during the batch go through now
 
   if (!Options.LogPath.empty()) {
     // A log that cannot be opened is skipped without a word, as is a failed write.

@@ -1,5 +1,7 @@
 // The progress notice and the report dialog as real Qt widgets.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -9,6 +11,12 @@
 #include <QTest>
 
 #include "app/progress_window.h"
+#include "core/conversion_job.h"
+#include "platform/file_registry.h"
+#include "platform/posix/posix_environment.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_process.h"
+#include "tests/support/temp_dir.h"
 #include "app/report_dialog.h"
 #include "core/message_pump.h"
 #include "platform/qt/qt_window_system.h"
@@ -201,6 +209,43 @@ TEST_F(QtWindows, BatchQueueHoldsCloseAndQuitRequestsUntilItEnds) {
   EXPECT_EQ(seen.quits, 1);
   EXPECT_FALSE(window.isVisible());
   qApp->removeEventFilter(&seen);
+}
+
+// A whole batch on Qt: the notice while it runs, then the report, which
+// its close box ends (requests held during the conversions do not hold it).
+TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
+  testing::TempDir dir;
+  testing::MakeDirs(dir / "gs/bin");
+  std::filesystem::copy_file(FAKE_GHOSTSCRIPT_PATH, dir / "gs/bin/gs");
+  std::filesystem::permissions(dir / "gs/bin/gs", std::filesystem::perms::owner_all);
+  testing::WriteFile(dir / "a.pdf", "#!fake-gs\nsleep 1200\nstderr a warning\\n\npages 1\n");
+  PosixFileSystem files;
+  PosixProcessService processes;
+  PosixEnvironment environment;
+  FileRegistry registry(files, dir / "user.reg", dir / "machine.reg", {});
+  ConversionJob job({files, processes, *windows_, registry, environment,
+                     {PathStyle::Posix, dir.path()}, CodePage::kUtf8, ""});
+  ParseCommandLine(job.Options, {dir / "a.pdf"}, {PathStyle::Posix, dir.path()});
+  job.GhostscriptFolder = dir / "gs";
+  job.WorkFolder = dir.path();
+  job.FontsFolder = "/usr/share/fonts";
+  bool saw_notice = false, saw_report = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (FindWindow(QString()) != nullptr && FindWindow(QString())->windowTitle().isEmpty()) {
+      saw_notice = true;  // the notice has no caption
+    }
+    QWidget* report = FindWindow(QString::fromUtf8("Pagelark - 変換中にエラーが発生しました"));
+    if (report != nullptr) {
+      saw_report = true;
+      report->close();
+    }
+  });
+  poll.start();
+  EXPECT_EQ(job.ConvertAll(), 1);
+  EXPECT_TRUE(saw_notice);
+  EXPECT_TRUE(saw_report);
 }
 
 }  // namespace
