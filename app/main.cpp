@@ -13,6 +13,7 @@
 #include "core/shell_quote.h"
 #include "platform/file_registry.h"
 #include "platform/hive_locations.h"
+#include "platform/posix/display_probe.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
@@ -27,14 +28,6 @@ std::string ApplicationTitle(const char* argv0) {
   name = name.substr(name.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// Windows can open only where there is a display, or a forced Qt platform.
-bool HasDisplay(const pagelark::Environment& environment) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    if (!environment.GetOr(name, "").empty()) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -52,7 +45,7 @@ int main(int argc, char** argv) {
   PosixProcessService processes;
   const std::string title = ApplicationTitle(argc > 0 ? argv[0] : nullptr);
   std::unique_ptr<WindowSystem> windows;
-  if (HasDisplay(environment)) {
+  if (DisplayAvailable(environment)) {
     windows = std::make_unique<QtWindowSystem>(title);
   } else {
     windows = std::make_unique<TerminalWindowSystem>(title, std::cerr);

@@ -116,6 +116,17 @@ TEST_F(Program, GhostscriptWhoseFontMapCannotBeReadCountsAsMissing) {
   EXPECT_TRUE(Exists(dir_ / "in/sample_001.jpg"));
 }
 
+TEST_F(Program, ADisplayThatIsNotThereFallsBackToTheTerminal) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  auto environment = Environment("/usr/bin:/bin");
+  environment.push_back({"DISPLAY", ":98765"});
+  environment.push_back({"WAYLAND_DISPLAY", "no-such-wayland"});
+  const testing::Finished finished =
+      RunProgram({PAGELARK_PROGRAM_PATH, "-X", dir_ / "in/sample.pdf"}, environment);
+  EXPECT_EQ(finished.exit_code, 2);
+  EXPECT_NE(finished.standard_error.find("起動パラメータの書式が間違っています"), std::string::npos);
+}
+
 TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {
   const std::string prefix = dir_ / "prefix";
   const testing::Finished installed =
