@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::atoi(argv[1]) : 3;
   const fs::path folder = fs::temp_directory_path() / "pagelark-program-bench";
   fs::remove_all(folder);
-  for (const char* sub : {"home", "run", "direct-work", "out"}) fs::create_directories(folder / sub);
+  for (const char* sub : {"home", "run", "direct-work", "out"})
+    fs::create_directories(folder / sub);
   fs::permissions(folder / "run", fs::perms::owner_all);
   const fs::path input = folder / "sixty-pages.pdf";
   fs::copy_file(PAGELARK_BENCH_DATA "/sixty-pages.pdf", input);
@@ -117,8 +118,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> environment = Environment(folder);
 
   std::printf("60-page PDF, %d pairs per case in turns; median of the pairs' ratios\n", pairs);
-  std::printf("%-5s %-5s %9s %9s %7s %9s %9s %7s\n", "dpi", "fmt", "program", "direct",
-              "wall", "prog cpu", "gs cpu", "cpu");
+  std::printf("%-5s %-5s %9s %9s %7s %9s %9s %7s\n", "dpi", "fmt", "program", "direct", "wall",
+              "prog cpu", "gs cpu", "cpu");
   long peak_kb = 0;
   const char* names[] = {"", "BMP", "JPEG", "PNG", "TIFF"};
   for (int dpi : {72, 150, 300}) {
@@ -130,10 +131,14 @@ int main(int argc, char** argv) {
       const auto command = BuildGhostscriptCommand(
           options, {"/usr", (folder / "direct-work").string(), "/usr/local/share/fonts"},
           input.string(), {PathStyle::Posix, "/"});
-      const std::vector<std::string> program = {PAGELARK_PROGRAM_PATH,  "-QUIET",
-                                                "-DPI",                 std::to_string(dpi),
-                                                "-FORMAT",              names[format],
-                                                "-OUTPUT",              (folder / "out").string(),
+      const std::vector<std::string> program = {PAGELARK_PROGRAM_PATH,
+                                                "-QUIET",
+                                                "-DPI",
+                                                std::to_string(dpi),
+                                                "-FORMAT",
+                                                names[format],
+                                                "-OUTPUT",
+                                                (folder / "out").string(),
                                                 input.string()};
       std::vector<std::string> direct_environment = environment;
       direct_environment.push_back("TMPDIR=" + (folder / "direct-work").string());

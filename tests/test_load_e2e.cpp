@@ -24,7 +24,8 @@ TEST(Load, EightInstancesShareOneLogAndOneHive) {
   testing::TempDir& dir = fixture.dir_;
   constexpr int kInstances = 8;
   std::string warnings;
-  for (int line = 1; line <= 2000; ++line) warnings += "warning: line " + std::to_string(line) + "\n";
+  for (int line = 1; line <= 2000; ++line)
+    warnings += "warning: line " + std::to_string(line) + "\n";
 
   std::vector<std::vector<std::string>> commands;
   std::vector<std::unique_ptr<testing::BackgroundProcess>> instances;
@@ -32,8 +33,9 @@ TEST(Load, EightInstancesShareOneLogAndOneHive) {
     const std::string folder = dir / ("in/" + std::to_string(i));
     testing::MakeDirs(folder);
     for (const char* name : {"a.pdf", "b.ps"}) {
-      std::filesystem::copy_file(testing::SamplePath(std::string("sample") + (name[0] == 'a' ? ".pdf" : ".ps")),
-                                 folder + "/" + name);
+      std::filesystem::copy_file(
+          testing::SamplePath(std::string("sample") + (name[0] == 'a' ? ".pdf" : ".ps")),
+          folder + "/" + name);
     }
     std::filesystem::copy_file(testing::FixturePath("warnings.ps"), folder + "/c.ps");
     commands.push_back({"-QUIET", "-DPI", "20", "-LOG", dir / "shared.log", folder + "/a.pdf",
@@ -44,7 +46,8 @@ TEST(Load, EightInstancesShareOneLogAndOneHive) {
         arguments, fixture.Environment(), -1, dir / ("instance" + std::to_string(i) + ".out")));
   }
   for (int i = 0; i < kInstances; ++i) {
-    EXPECT_EQ(instances[i]->Wait(120000), 0) << ReadFile(dir / ("instance" + std::to_string(i) + ".out"));
+    EXPECT_EQ(instances[i]->Wait(120000), 0)
+        << ReadFile(dir / ("instance" + std::to_string(i) + ".out"));
   }
 
   // Every record whole, once, in some order: nothing lost, nothing mixed.
@@ -53,8 +56,8 @@ TEST(Load, EightInstancesShareOneLogAndOneHive) {
   for (int i = 0; i < kInstances; ++i) {
     const std::string c = dir / ("in/" + std::to_string(i) + "/c.ps");
     const std::string record = ShellJoin(commands[i]) + "\r\n" + c +
-                               " の変換中に警告メッセージが出力されました\n" + std::string(80, '-') +
-                               "\n" + warnings + std::string(80, '=') + "\n";
+                               " の変換中に警告メッセージが出力されました\n" +
+                               std::string(80, '-') + "\n" + warnings + std::string(80, '=') + "\n";
     const std::size_t at = log.find(record);
     ASSERT_NE(at, std::string::npos) << "record of instance " << i;
     log.erase(at, record.size());
@@ -67,10 +70,11 @@ TEST(Load, EightInstancesShareOneLogAndOneHive) {
     }
   }
   // The hive that all of them seeded at once is whole.
-  EXPECT_EQ(ReadFile(fixture.Hive()),
-            "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis]\n\n"
-            "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n\"DPI\"=dword:000000c8\n"
-            "\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"-\"\n");
+  EXPECT_EQ(
+      ReadFile(fixture.Hive()),
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis]\n\n"
+      "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n\"DPI\"=dword:000000c8\n"
+      "\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"-\"\n");
   EXPECT_FALSE(Exists(fixture.WorkFolder())) << "the last instance out removed it";
 }
 

@@ -124,7 +124,8 @@ TEST_F(Program, ADisplayThatIsNotThereFallsBackToTheTerminal) {
   const testing::Finished finished =
       RunProgram({PAGELARK_PROGRAM_PATH, "-X", dir_ / "in/sample.pdf"}, environment);
   EXPECT_EQ(finished.exit_code, 2);
-  EXPECT_NE(finished.standard_error.find("起動パラメータの書式が間違っています"), std::string::npos);
+  EXPECT_NE(finished.standard_error.find("起動パラメータの書式が間違っています"),
+            std::string::npos);
 }
 
 TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {

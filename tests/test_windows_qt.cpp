@@ -1,7 +1,6 @@
 // The progress notice and the report dialog as real Qt widgets.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -9,18 +8,19 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 
 #include "app/progress_window.h"
+#include "app/report_dialog.h"
 #include "core/conversion_job.h"
+#include "core/message_pump.h"
 #include "platform/file_registry.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
-#include "tests/support/temp_dir.h"
-#include "app/report_dialog.h"
-#include "core/message_pump.h"
 #include "platform/qt/qt_window_system.h"
 #include "tests/support/qt_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace pagelark {
 namespace {
@@ -223,8 +223,14 @@ TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
   PosixProcessService processes;
   PosixEnvironment environment;
   FileRegistry registry(files, dir / "user.reg", dir / "machine.reg", {});
-  ConversionJob job({files, processes, *windows_, registry, environment,
-                     {PathStyle::Posix, dir.path()}, CodePage::kUtf8, ""});
+  ConversionJob job({files,
+                     processes,
+                     *windows_,
+                     registry,
+                     environment,
+                     {PathStyle::Posix, dir.path()},
+                     CodePage::kUtf8,
+                     ""});
   ParseCommandLine(job.Options, {dir / "a.pdf"}, {PathStyle::Posix, dir.path()});
   job.GhostscriptFolder = dir / "gs";
   job.WorkFolder = dir.path();

@@ -13,7 +13,6 @@
 
 #include "tests/support/spawn.h"
 
-
 namespace pagelark::testing {
 
 BackgroundProcess::BackgroundProcess(
