@@ -54,7 +54,6 @@ bool IsLeadByte(CodePage code_page, unsigned char byte) {
       return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
     case CodePage::kGbk:
     case CodePage::kUhc:
-      return byte >= 0x81 && byte <= 0xFE;
     case CodePage::kBig5:
       return byte >= 0x81 && byte <= 0xFE;
     case CodePage::kUtf8:

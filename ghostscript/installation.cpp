@@ -19,13 +19,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The first "fonts" folder under $XDG_DATA_DIRS.
 std::optional<std::string> FindFontsFolder(FileSystem& files, const Environment& environment) {
-  const std::string folders = environment.GetOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = folders.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& folder :
+       SplitSearchPath(environment.GetOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))) {
     if (!folder.empty() && folder[0] == '/' && files.IsDirectory(folder + "/fonts")) {
       return (folder.back() == '/' ? folder : folder + "/") + "fonts";
     }

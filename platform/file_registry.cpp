@@ -1,5 +1,7 @@
 #include "platform/file_registry.h"
 
+#include "platform/environment.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -171,12 +173,7 @@ FileRegistry::OpenedKey* FileRegistry::Find(RegKey key) {
 std::vector<FoundInstallation> FindGhostscriptOnPath(FileSystem& files,
                                                      const std::string& path_variable) {
   std::vector<FoundInstallation> found;
-  std::size_t start = 0;
-  while (start <= path_variable.size()) {
-    std::size_t end = path_variable.find(':', start);
-    if (end == std::string::npos) end = path_variable.size();
-    std::string folder = path_variable.substr(start, end - start);
-    start = end + 1;
+  for (std::string folder : SplitSearchPath(path_variable)) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::size_t slash = folder.rfind('/');
     if (slash == std::string::npos || folder.substr(slash) != "/bin" ||

@@ -171,8 +171,9 @@ TEST_F(QtWindows, ReportEndsWithEnterEscAndTheCloseBoxAlike) {
     WhenRunning([&] {
       QWidget* window = FindWindow();
       ASSERT_NE(window, nullptr);
-      EXPECT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr ||
-                  window->focusWidget() != nullptr);
+      auto* ok = qobject_cast<QPushButton*>(window->focusWidget());
+      ASSERT_NE(ok, nullptr) << "the first tab stop, OK, has the focus";
+      EXPECT_EQ(ok->text(), "OK");
       c.end(window);
     });
     EXPECT_EQ(report.DoModal(), c.result) << c.how;

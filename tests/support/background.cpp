@@ -20,12 +20,8 @@ BackgroundProcess::BackgroundProcess(
     const std::vector<std::pair<std::string, std::string>>& environment, int extra_fd,
     const std::string& output_file) {
   std::vector<std::string> flat = ChildEnvironment(environment);
-  std::vector<char*> envp, argv;
-  for (std::string& entry : flat) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char*> envp = PointerArray(flat), argv = PointerArray(copies);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);

@@ -37,6 +37,13 @@ std::vector<std::string> ChildEnvironment(
   return flat;
 }
 
+std::vector<char*> PointerArray(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 Finished RunProgram(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment,
                     const std::string& standard_input) {
@@ -47,12 +54,8 @@ Finished RunProgram(const std::vector<std::string>& arguments,
     return finished;
   }
   std::vector<std::string> flat = ChildEnvironment(environment);
-  std::vector<char*> envp, argv;
-  for (std::string& entry : flat) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<char*> envp = PointerArray(flat), argv = PointerArray(copies);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -21,6 +21,10 @@ struct Finished {
 std::vector<std::string> ChildEnvironment(
     const std::vector<std::pair<std::string, std::string>>& changes);
 
+// The strings as the zero-ended pointer array that exec and spawn take; the
+// strings must outlive it.
+std::vector<char*> PointerArray(std::vector<std::string>& strings);
+
 Finished RunProgram(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment = {},
                     const std::string& standard_input = "");
