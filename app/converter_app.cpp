@@ -5,23 +5,28 @@
 #include "app/settings_dialog.h"
 #include "app/settings_store.h"
 #include "app/web_pages.h"
+#include "app/window_batch_display.h"
+#include "core/conversion_job.h"
+#include "ghostscript/installation.h"
 
 namespace pagelark {
 
 bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
-  JobServices& services = services_.job;
-  ConversionJob job(services);
+  AppServices& services = services_;
+  ConversionJob job;
   SettingsStore store(services.registry, services.paths.style);
-  SettingsDialog dialog(services.windows, store, services_.settings_location);
+  SettingsDialog dialog(services.windows, store, services.places.UserSettingsHive(),
+                        services.paths.style);
   MessageBoxes& boxes = services.windows.message_boxes();
 
   store.LoadAtStartup(job.Options);
   ParseCommandLine(job.Options, arguments, services.paths);
 
   // Ghostscript is looked for before anything the command line says is tested.
-  if (job.LocateGhostscript() == 0) {
-    if (!job.LocateFailure.empty())
-      services_.diagnostics << "pagelark: " << job.LocateFailure << "\n";
+  Result<GhostscriptSetup> setup =
+      LocateGhostscript({services.files, services.registry, services.places});
+  if (!setup.ok()) {
+    services.diagnostics << "pagelark: " << setup.reason() << "\n";
     boxes.Show(kGhostscriptMissingMessage, kStartupErrorCaption, MessageIcon::kError);
     SettingsDialog::OpenWebPage(services.windows, GhostscriptDownloadPage);
     ExitCode = ExitGhostscriptMissing;
@@ -36,9 +41,15 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   } else if (job.Options.GetFileCount() == 0) {
     dialog.DoModal();  // how it was closed does not matter
   } else {
-    ExitCode = job.ConvertAll() == 1 ? ExitSuccess : ExitConversionFailed;
+    job.Folders = setup->Folders();
+    WindowBatchDisplay display(services.windows);
+    const BatchResult batch =
+        ConvertAll(job, {services.files, services.processes, boxes, services.paths,
+                         services.code_page, services.command_line_text},
+                   display);
+    ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
   }
-  job.RemoveWorkFolder();
+  RemoveWorkFolder(services.files, *setup);
   return false;
 }
 

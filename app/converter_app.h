@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion_job.h"
+#include "base/code_page.h"
+#include "core/conversion_options.h"
+#include "platform/file_system.h"
+#include "platform/places.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/window_system.h"
 
 namespace pagelark {
 
@@ -28,9 +34,15 @@ inline constexpr const char* kGhostscriptMissingMessage =
     "(GPL Ghostscript の Web ページを開きます)";
 
 struct AppServices {
-  JobServices job;
-  // Where the settings are kept, for the dialog's terminal form.
-  std::string settings_location;
+  FileSystem& files;
+  ProcessService& processes;
+  WindowSystem& windows;
+  Registry& registry;
+  const Places& places;
+  PathContext paths;
+  CodePage code_page;
+  // The program's own command line after its name, for the log.
+  std::string command_line_text;
   // Where diagnostics go that no message box shows (standard error).
   std::ostream& diagnostics;
 };

@@ -2,6 +2,7 @@
 // screen, above other windows; nothing the user does closes it.
 #pragma once
 
+#include "app/dialog_templates.h"
 #include "platform/dialog.h"
 
 namespace pagelark {
@@ -17,9 +18,8 @@ Point CenteredPosition(const Rect& desktop, const Rect& window);
 
 class ProgressWindow : public Dialog {
  public:
-  static constexpr int kTemplateId = 130;
 
-  explicit ProgressWindow(WindowSystem& windows) : Dialog(windows, kTemplateId) {}
+  explicit ProgressWindow(WindowSystem& windows) : Dialog(windows, ProgressTemplate()) {}
 
   bool CreateOnDesktop() { return Create(); }
 

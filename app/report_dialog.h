@@ -3,16 +3,16 @@
 
 #include <string>
 
+#include "app/dialog_templates.h"
 #include "platform/dialog.h"
 
 namespace pagelark {
 
 class ReportDialog : public Dialog {
  public:
-  static constexpr int kTemplateId = 131;
   static constexpr int kReportField = 1007;
 
-  explicit ReportDialog(WindowSystem& windows) : Dialog(windows, kTemplateId) {}
+  explicit ReportDialog(WindowSystem& windows) : Dialog(windows, ReportTemplate()) {}
 
   // The report, in the system code page.
   std::string ReportText;

@@ -44,10 +44,11 @@ std::optional<std::int32_t> ParseResolutionText(std::string_view text) {
 }
 
 SettingsDialog::SettingsDialog(WindowSystem& windows, SettingsStore& store,
-                               std::string settings_location)
-    : Dialog(windows, kTemplateId),
+                               std::string settings_location, PathStyle style)
+    : Dialog(windows, SettingsTemplate()),
       store_(store),
-      settings_location_(std::move(settings_location)) {}
+      settings_location_(std::move(settings_location)),
+      style_(style) {}
 
 void SettingsDialog::OpenWebPage(WindowSystem& windows, const std::string& address) {
   windows.OpenWebPage(address);
@@ -138,7 +139,7 @@ void SettingsDialog::BrowseForOutputFolder() {
 
 void SettingsDialog::OnOK() {
   if (!UpdateData(true)) return;
-  const std::size_t limit = MaxPathLength(kNativePathStyle);
+  const std::size_t limit = MaxPathLength(style_);
   if (output_choice_ == SpecifiedFolder && folder_text_.size() > limit) {
     // The store holds a path at most; a longer one is refused, not cut.
     char message[128];

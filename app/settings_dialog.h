@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/settings_store.h"
+#include "app/dialog_templates.h"
 #include "platform/dialog.h"
 
 namespace pagelark {
@@ -20,7 +21,6 @@ std::optional<std::int32_t> ParseResolutionText(std::string_view text);
 
 class SettingsDialog : public Dialog {
  public:
-  static constexpr int kTemplateId = 102;
   static constexpr int kIconId = 128;
   enum Control {
     kResolutionField = 1000,
@@ -34,8 +34,10 @@ class SettingsDialog : public Dialog {
   };
   enum Choice : std::int32_t { SameFolder = 0, SpecifiedFolder = 1 };
 
-  // settings_location names where the store keeps them, for the terminal.
-  SettingsDialog(WindowSystem& windows, SettingsStore& store, std::string settings_location);
+  // settings_location names where the store keeps them, for the terminal;
+  // style gives the longest folder the store takes.
+  SettingsDialog(WindowSystem& windows, SettingsStore& store, std::string settings_location,
+                 PathStyle style);
 
   // Opens the address in the user's browser; nothing is reported if none opens.
   static void OpenWebPage(WindowSystem& windows, const std::string& address);
@@ -61,6 +63,7 @@ class SettingsDialog : public Dialog {
 
   SettingsStore& store_;
   std::string settings_location_;
+  PathStyle style_;
   std::int32_t resolution_ = 200;
   std::int32_t format_index_ = 2;  // PNG's position, shown only when the store cannot be read
   std::int32_t output_choice_ = SameFolder;

@@ -9,80 +9,69 @@ namespace {
 constexpr std::int32_t kSeedDpi = 200;
 constexpr std::int32_t kSeedFormat = 2;
 
-// A number stored in 4 bytes, read little-endian whatever its type says.
-void ReadNumber(Registry& registry, RegKey key, const char* name, std::int32_t& number) {
-  RegValue value;
-  if (registry.QueryValue(key, name, 4, &value) != reg_error::kSuccess) return;
-  if (value.bytes.size() != 4) return;  // a shorter value would leave stray bytes behind
+// A number stored in 4 bytes, read little-endian whatever its type says;
+// a value of any other size is not read (it would not fit the 4 bytes, or
+// would leave stray bytes behind).
+void ReadNumber(RegistryKey& key, const char* name, std::int32_t& number) {
+  const std::optional<RegValue> value = key.Read(name);
+  if (!value || value->bytes.size() != 4) return;
   std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(value.bytes[i]);
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(value->bytes[i]);
   std::memcpy(&number, &bits, 4);
 }
 
 }  // namespace
 
-void SettingsStore::ReadValues(RegKey key, StoredSettings& settings) {
-  ReadNumber(registry_, key, "DPI", settings.dpi);
-  ReadNumber(registry_, key, "FORMAT", settings.format);
+void SettingsStore::ReadValues(RegistryKey& key, StoredSettings& settings) {
+  ReadNumber(key, "DPI", settings.dpi);
+  ReadNumber(key, "FORMAT", settings.format);
   // At most a path and its terminating zero; the text is what comes before
   // the first zero, so a value stored with or without it reads the same.
-  RegValue output;
   const std::size_t limit = MaxPathLength(style_);
-  if (registry_.QueryValue(key, "OUTPUT", limit + 1, &output) == reg_error::kSuccess) {
-    std::string text(output.bytes.c_str());
+  if (const std::optional<RegValue> output = key.Read("OUTPUT");
+      output && output->bytes.size() <= limit + 1) {
+    std::string text(output->bytes.c_str());
     if (text.size() <= limit) settings.output = std::move(text);
   }
 }
 
-void SettingsStore::WriteValues(RegKey key, std::int32_t dpi, std::int32_t format,
+void SettingsStore::WriteValues(RegistryKey& key, std::int32_t dpi, std::int32_t format,
                                 const std::string& output) {
-  registry_.SetValue(key, "DPI", DwordValue(static_cast<std::uint32_t>(dpi)));
-  registry_.SetValue(key, "FORMAT", DwordValue(static_cast<std::uint32_t>(format)));
-  registry_.SetValue(key, "OUTPUT", StringValue(output));
+  key.Set("DPI", DwordValue(static_cast<std::uint32_t>(dpi)));
+  key.Set("FORMAT", DwordValue(static_cast<std::uint32_t>(format)));
+  key.Set("OUTPUT", StringValue(output));
 }
 
 void SettingsStore::LoadAtStartup(ConversionOptions& options) {
   StoredSettings working{kSeedDpi, kSeedFormat, ""};
-  RegKey key = 0;
-  bool created_new = false;
-  if (registry_.CreateKey(RegRoot::kCurrentUser, kSettingsKeyPath, &key, &created_new) ==
-      reg_error::kSuccess) {
-    if (created_new) {
-      working.output = std::string(SameFolderMarker);
-      WriteValues(key, kSeedDpi, kSeedFormat, working.output);
-    }
-    registry_.CloseKey(key);
+  if (Result<RegistryKeyPtr> created = registry_.Create(RegRoot::kCurrentUser, kSettingsKeyPath);
+      created.ok() && (*created)->created_new()) {
+    working.output = std::string(SameFolderMarker);
+    WriteValues(**created, kSeedDpi, kSeedFormat, working.output);
+    (*created)->Commit();  // not checked: the defaults stay in force either way
   }
-  if (registry_.OpenKey(RegRoot::kCurrentUser, kSettingsKeyPath, &key) != reg_error::kSuccess) {
-    return;  // the options keep their own defaults
-  }
-  ReadValues(key, working);
-  registry_.CloseKey(key);
+  Result<RegistryKeyPtr> key = registry_.Open(RegRoot::kCurrentUser, kSettingsKeyPath);
+  if (!key.ok()) return;  // the options keep their own defaults
+  ReadValues(**key, working);
   options.Dpi = working.dpi;
   options.Format = working.format;
   options.Output = working.output;
 }
 
 std::optional<StoredSettings> SettingsStore::ReadForDialog() {
-  RegKey key = 0;
-  if (registry_.OpenKey(RegRoot::kCurrentUser, kSettingsKeyPath, &key) != reg_error::kSuccess) {
-    return std::nullopt;
-  }
+  Result<RegistryKeyPtr> key = registry_.Open(RegRoot::kCurrentUser, kSettingsKeyPath);
+  if (!key.ok()) return std::nullopt;
   StoredSettings settings;
-  ReadValues(key, settings);
-  registry_.CloseKey(key);
+  ReadValues(**key, settings);
   return settings;
 }
 
 void SettingsStore::WriteSettings(std::int32_t dpi, std::int32_t format,
                                   const std::string& output) {
-  RegKey key = 0;
-  if (registry_.CreateKey(RegRoot::kCurrentUser, kSettingsKeyPath, &key, nullptr) !=
-      reg_error::kSuccess) {
-    return;
-  }
-  WriteValues(key, dpi, format, output);
-  registry_.CloseKey(key);
+  Result<RegistryKeyPtr> key = registry_.Create(RegRoot::kCurrentUser, kSettingsKeyPath);
+  if (!key.ok()) return;
+  WriteValues(**key, dpi, format, output);
+  (*key)->Commit();
 }
 
 }  // namespace pagelark

@@ -21,8 +21,8 @@ struct StoredSettings {
 
 class SettingsStore {
  public:
-  explicit SettingsStore(Registry& registry, PathStyle style = kNativePathStyle)
-      : registry_(registry), style_(style) {}
+  // style gives the longest output folder the store reads.
+  SettingsStore(Registry& registry, PathStyle style) : registry_(registry), style_(style) {}
 
   // Seeds the key when it is new, then copies the stored values into the
   // options' resolution, format and output folder.
@@ -36,8 +36,9 @@ class SettingsStore {
  private:
   // Reads the values of an open key into settings; missing, oversized and
   // odd-sized values leave their working value alone.
-  void ReadValues(RegKey key, StoredSettings& settings);
-  void WriteValues(RegKey key, std::int32_t dpi, std::int32_t format, const std::string& output);
+  void ReadValues(RegistryKey& key, StoredSettings& settings);
+  static void WriteValues(RegistryKey& key, std::int32_t dpi, std::int32_t format,
+                          const std::string& output);
 
   Registry& registry_;
   PathStyle style_;

@@ -2,20 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace pagelark {
-
-namespace {
-
-// Grows block to size bytes; on exhaustion the program cannot go on.
-char* Reallocate(char* block, std::size_t size) {
-  void* grown = std::realloc(block, size);
-  if (grown == nullptr) throw std::bad_alloc();
-  return static_cast<char*>(grown);
-}
-
-}  // namespace
 
 std::size_t GrownCapacity(std::size_t capacity, std::size_t length, std::size_t waiting) {
   if (length + waiting <= capacity) return capacity;
@@ -23,27 +11,45 @@ std::size_t GrownCapacity(std::size_t capacity, std::size_t length, std::size_t 
   return std::max(by_steps, capacity * 2);
 }
 
-CaptureBuffer::CaptureBuffer()
-    : bytes_(Reallocate(nullptr, kInitialCapacity + 1)), capacity_(kInitialCapacity) {}
+CaptureBuffer::CaptureBuffer() { Reset(); }
+
+void CaptureBuffer::Reset() {
+  bytes_.reset(static_cast<char*>(std::malloc(kInitialCapacity + 1)));
+  capacity_ = bytes_ != nullptr ? kInitialCapacity : 0;
+  length_ = 0;
+  terminated_ = out_of_memory_ = bytes_ == nullptr;
+}
 
 char* CaptureBuffer::PrepareAppend(std::size_t count) {
+  const std::size_t grown = GrownCapacity(capacity_, length_, count);
+  if (!terminated_ && grown != capacity_) {
+    // One byte more than the capacity, for the zero that ends the text.
+    if (void* bigger = std::realloc(bytes_.get(), grown + 1)) {
+      bytes_.release();
+      bytes_.reset(static_cast<char*>(bigger));
+      capacity_ = grown;
+    } else {
+      terminated_ = out_of_memory_ = true;
+    }
+  }
   discarding_ = terminated_;
-  if (discarding_) {
-    if (discard_size_ < count) {
-      discard_.reset(Reallocate(discard_.release(), count));
+  if (!discarding_) {
+    room_ = capacity_ - length_;
+    return bytes_.get() + length_;
+  }
+  if (discard_size_ < count) {
+    if (void* bigger = std::realloc(discard_.get(), count)) {
+      discard_.release();
+      discard_.reset(static_cast<char*>(bigger));
       discard_size_ = count;
     }
-    room_ = discard_size_;
-    return discard_.get();
   }
-  const std::size_t grown = GrownCapacity(capacity_, length_, count);
-  if (grown != capacity_) {
-    // One byte more than the capacity, for the zero that ends the text.
-    bytes_.reset(Reallocate(bytes_.release(), grown + 1));
-    capacity_ = grown;
+  if (discard_size_ < sizeof spare_) {
+    room_ = sizeof spare_;
+    return spare_;
   }
-  room_ = capacity_ - length_;
-  return bytes_.get() + length_;
+  room_ = discard_size_;
+  return discard_.get();
 }
 
 void CaptureBuffer::CommitAppend(std::size_t count) {
@@ -58,11 +64,9 @@ void CaptureBuffer::CommitAppend(std::size_t count) {
 }
 
 CapturedText CaptureBuffer::TakeText() {
+  if (bytes_ == nullptr) return CapturedText();
   CapturedText text(std::move(bytes_), length_);
-  bytes_.reset(Reallocate(nullptr, kInitialCapacity + 1));
-  capacity_ = kInitialCapacity;
-  length_ = 0;
-  terminated_ = false;
+  Reset();
   return text;
 }
 

@@ -1,7 +1,8 @@
 // The buffer that collects a child's standard error. It grows in whole steps
 // of 1024 bytes sized to the waiting data, and at least doubles, so that a
 // long capture costs linear time. The text ends at its first zero byte;
-// what follows one is read but not kept.
+// what follows one is read but not kept. When memory runs out the text
+// keeps what it holds and the rest is read and dropped the same way.
 #pragma once
 
 #include <cstddef>
@@ -49,29 +50,35 @@ class CaptureBuffer {
 
   CaptureBuffer();
 
-  // Room for at least count bytes behind the stored text, grown by the rule
-  // when they do not fit; valid until the next call.
+  // Room for count bytes behind the stored text, grown by the rule when they
+  // do not fit; valid until the next call. Less room only when memory ran out.
   char* PrepareAppend(std::size_t count);
-  // How many bytes the last PrepareAppend made room for (at least its count).
+  // How many bytes the last PrepareAppend made room for.
   std::size_t room() const { return room_; }
   // Keeps the first count bytes written through PrepareAppend.
   void CommitAppend(std::size_t count);
 
   std::size_t capacity() const { return capacity_; }
   std::size_t length() const { return length_; }
+  // Whether bytes before a zero byte were dropped for want of memory.
+  bool out_of_memory() const { return out_of_memory_; }
   // The text up to its first zero byte; the buffer starts over empty.
   CapturedText TakeText();
 
  private:
+  void Reset();
+
   // realloc lets a large buffer grow by remapping instead of copying.
   std::unique_ptr<char, internal::Free> bytes_;
   std::unique_ptr<char, internal::Free> discard_;  // where bytes after a zero byte go
   std::size_t discard_size_ = 0;
+  char spare_[4096];  // the discard buffer when none can be had
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
   std::size_t room_ = 0;
   bool terminated_ = false;
   bool discarding_ = false;
+  bool out_of_memory_ = false;
 };
 
 }  // namespace pagelark

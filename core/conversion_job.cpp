@@ -1,135 +1,135 @@
 #include "core/conversion_job.h"
 
-#include "app/progress_window.h"
-#include "app/report_dialog.h"
+#include "core/ghostscript_command.h"
 #include "core/image_check.h"
-#include "core/message_pump.h"
 #include "core/report.h"
-#include "ghostscript/work_folder.h"
+#include "core/runner.h"
+#include "platform/system_text.h"
 
 namespace pagelark {
 
-ConversionJob::ConversionJob(JobServices services) : services_(std::move(services)) {}
+namespace {
 
-ConversionJob::~ConversionJob() = default;
+class Batch {
+ public:
+  Batch(const ConversionJob& job, const BatchServices& services, BatchDisplay& display)
+      : options_(job.Options),
+        folders_(job.Folders),
+        services_(services),
+        display_(display),
+        texts_(ReportTexts::ForSystem()) {}
 
-CaptureResult ConversionJob::RunAndCapture(const SpawnRequest& request) {
-  EmptyMessageQueue no_queue;
-  return pagelark::RunAndCapture(request, {services_.processes, services_.windows.message_boxes(),
-                                           queue_ != nullptr ? *queue_ : no_queue});
-}
+  BatchResult Run();
 
-void ConversionJob::PumpPendingMessages() {
-  if (queue_ != nullptr) pagelark::PumpPendingMessages(*queue_);
-}
+ private:
+  // Converts one input that exists and appends its block; false on failure.
+  bool ConvertOne(const std::string& input);
 
-bool ConversionJob::ConvertOne(const std::string& input, const ReportTexts& texts,
-                               std::string& report) {
-  const GhostscriptFolders folders{GhostscriptFolder.value_or(""), WorkFolder.value_or(""),
-                                   FontsFolder.value_or("")};
+  const ConversionOptions& options_;
+  const GhostscriptFolders& folders_;
+  const BatchServices& services_;
+  BatchDisplay& display_;
+  const ReportTexts texts_;
+  std::string report_;
+};
+
+bool Batch::ConvertOne(const std::string& input) {
+  FileSystem& files = services_.files;
+  const PathStyle style = services_.paths.style;
   Result<GhostscriptCommand> command =
-      BuildGhostscriptCommand(Options, folders, input, services_.paths);
+      BuildGhostscriptCommand(options_, folders_, input, services_.paths);
   if (!command.ok()) {
-    AppendBlock(report, input, texts.error_header, Utf8ToSystem(command.reason()) + "\n");
+    AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(command.reason()) + "\n");
     return false;
   }
   // The page images already there, to tell them from the ones this run writes.
-  auto page_file = [&](int page) { return command->PageFile(page, services_.paths.style); };
+  auto page_file = [&](int page) { return command->PageFile(page, style); };
   std::vector<FileStamp> before;
-  while (const std::optional<FileStamp> stamp =
-             services_.files.Stamp(page_file(before.size() + 1))) {
+  while (const std::optional<FileStamp> stamp = files.Stamp(page_file(before.size() + 1))) {
     before.push_back(*stamp);
   }
 
-  const CaptureResult capture = RunAndCapture({command->arguments, command->environment});
+  const CaptureResult capture =
+      RunAndCapture({command->arguments, command->environment},
+                    {services_.processes, services_.message_boxes, [this] { display_.Pump(); }});
   // Ghostscript can end with 0 without writing anything (an empty or cut-off
   // file, an output it may not open), or with an image cut off (a full disk);
   // those are failures too.
-  const bool exited_with_zero = capture.result == 1;
+  const bool exited_with_zero = capture.succeeded;
   bool wrote_image = false;
   std::string cut_off;
   for (int page = 1; exited_with_zero; ++page) {
-    const std::optional<FileStamp> stamp = services_.files.Stamp(page_file(page));
+    const std::optional<FileStamp> stamp = files.Stamp(page_file(page));
     if (!stamp || (static_cast<std::size_t>(page) <= before.size() && *stamp == before[page - 1])) {
       break;  // the last page this run wrote was the one before
     }
     wrote_image = true;
     const std::string file = page_file(page);
     const ReadBytes read = [&](std::uint64_t offset, std::size_t length) {
-      const Result<std::string> bytes = services_.files.ReadAt(file, offset, length);
+      const Result<std::string> bytes = files.ReadAt(file, offset, length);
       return bytes.ok() ? *bytes : std::string();
     };
-    if (!ImageLooksComplete(Options.Format, static_cast<std::uint64_t>(stamp->size), read)) {
+    if (!ImageLooksComplete(options_.Format, static_cast<std::uint64_t>(stamp->size), read)) {
       cut_off = file;
       break;
     }
   }
-  return AppendRunBlock(report,
+  return AppendRunBlock(report_,
                         {input, exited_with_zero, capture.text.view(), wrote_image, cut_off},
-                        Options.NoWarn, texts);
+                        options_.NoWarn, texts_);
 }
 
-int ConversionJob::ConvertAll() {
+BatchResult Batch::Run() {
   bool batch_result = true;
-  ProgressWindow progress(services_.windows);
-  ReportDialog report_dialog(services_.windows);
-  std::string& report = report_dialog.ReportText;
-  const ReportTexts texts = ReportTexts::ForSystem();
-  const int file_count = Options.GetFileCount();
+  display_.ShowProgress();
+  display_.Pump();  // painted before the first run
 
-  // Without windows there is nothing to pump, and no reason to start Qt.
-  std::unique_ptr<MessageQueue> queue;
-  if (!Options.Quiet) {
-    queue = services_.windows.OpenBatchQueue();
-    queue_ = queue.get();
-    progress.CreateOnDesktop();
-    progress.ShowWindow(true);
-    PumpPendingMessages();
-  }
-
-  if (Options.Output != SameFolderMarker) {
+  if (options_.Output != SameFolderMarker) {
     // Not checked: the runs that follow fail and say why.
-    services_.files.CreateDirectories(OutputFolderFor(Options, "", services_.paths));
+    services_.files.CreateDirectories(OutputFolderFor(options_, "", services_.paths));
   }
 
-  for (int index = 0; index < file_count; ++index) {
-    const std::string& input = *Options.GetFile(index);
+  for (const std::string& input : options_.Files) {
     if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
       // A name no file can have: said so, and a failure, not a missing file.
-      AppendBlock(report, input, texts.error_header, Utf8ToSystem(length.reason()) + "\n");
+      AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(length.reason()) + "\n");
       batch_result = false;
       continue;
     }
     if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
       // Not converted and not a failure of the batch, but always reported.
-      AppendBlock(report, input, texts.error_header, texts.missing_body);
+      AppendBlock(report_, input, texts_.error_header, texts_.missing_body);
       continue;
     }
-    batch_result = ConvertOne(input, texts, report) && batch_result;
+    batch_result = ConvertOne(input) && batch_result;
   }
 
-  if (ContainsAtCharacterBoundary(report, kDamagedPageSentence, services_.code_page)) {
+  if (ContainsAtCharacterBoundary(report_, kDamagedPageSentence, services_.code_page)) {
     batch_result = false;
   }
 
-  if (!Options.Quiet) {
-    progress.ShowWindow(false);
-    progress.DestroyWindow();
-    // The conversions are over: close and quit requests held meanwhile go
-    // through now, and the report's own window closes as it should.
-    queue_ = nullptr;
-    queue.reset();
-    if (!report.empty()) {
-      report = WithCrLf(report);
-      report_dialog.DoModal();
-    }
+  // The conversions are over: close and quit requests held meanwhile go
+  // through now, and the report's own window closes as it should.
+  display_.HideProgress();
+  if (!options_.Quiet && !report_.empty()) {
+    report_ = WithCrLf(report_);
+    display_.ShowReport(report_);
   }
 
-  if (!Options.LogPath.empty()) {
+  if (!options_.LogPath.empty()) {
     // A log that cannot be opened is skipped without a word, as is a failed write.
-    services_.files.AppendLocked(Options.LogPath, {services_.command_line_text, "\r\n", report});
+    services_.files.AppendLocked(options_.LogPath,
+                                 {services_.command_line_text, "\r\n", report_});
   }
-  return batch_result ? 1 : 0;
+  return {batch_result, std::move(report_)};
+}
+
+}  // namespace
+
+BatchResult ConvertAll(const ConversionJob& job, const BatchServices& services,
+                       BatchDisplay& display) {
+  NoBatchDisplay nothing;
+  return Batch(job, services, job.Options.Quiet ? nothing : display).Run();
 }
 
 }  // namespace pagelark

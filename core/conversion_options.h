@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/path_rules.h"
+#include "base/path_rules.h"
 
 namespace pagelark {
 
@@ -17,7 +17,7 @@ inline constexpr std::string_view SameFolderMarker = "-";
 
 // What relative OUTPUT and LOG values are resolved against.
 struct PathContext {
-  PathStyle style = kNativePathStyle;
+  PathStyle style = PathStyle::Posix;
   std::string current_directory;
 };
 

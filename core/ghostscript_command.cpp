@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "ghostscript/ghostscript_layout.h"
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 namespace pagelark {
 
@@ -20,10 +19,6 @@ std::string GhostscriptCommand::PageFile(int page, PathStyle style) const {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", page);
   return output_folder + PathSeparator(style) + base_name + "_" + number + extension;
-}
-
-std::string GhostscriptProgram(PathStyle style, std::string_view folder) {
-  return std::string(folder) + (style == PathStyle::Posix ? "/bin/gs" : "\\bin\\gswin32c.exe");
 }
 
 std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
@@ -82,7 +77,7 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
   const std::string pattern = EscapePercent(command.output_folder) + PathSeparator(paths.style) +
                               EscapePercent(command.base_name) + "_%03d" + command.extension;
   command.arguments = {
-      GhostscriptProgram(paths.style, folders.ghostscript),
+      folders.program,
       "-dSAFER",
       "-dBATCH",
       "-dNOPAUSE",
@@ -99,8 +94,10 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
   };
   // Under -dSAFER a document may still use Ghostscript's temporary folder;
   // that folder is the private one inside the work folder.
-  if (!folders.work.empty()) {
-    command.environment = {{"TMPDIR", GhostscriptTemporaryFolder(folders.work)}};
+  if (!folders.temporary.empty()) {
+    for (const std::string& variable : folders.temporary_variables) {
+      command.environment.emplace_back(variable, folders.temporary);
+    }
   }
   return command;
 }

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "core/conversion_options.h"
-#include "platform/status.h"
+#include "base/status.h"
+#include "ghostscript/installation.h"
 
 namespace pagelark {
-
-// The three folders a run needs.
-struct GhostscriptFolders {
-  std::string ghostscript;  // the installation, as stored
-  std::string work;         // holds the extended font map
-  std::string fonts;        // handed to Ghostscript as its font path
-};
 
 struct GhostscriptCommand {
   // arguments[0] is the program. Handed to the process start as they are:
@@ -34,10 +28,6 @@ struct GhostscriptCommand {
   // separator, base name, "_", the page number in three digits, extension.
   std::string PageFile(int page, PathStyle style) const;
 };
-
-// The program inside an installation folder: FOLDER/bin/gs, or
-// FOLDER\bin\gswin32c.exe with Windows paths. The folder is used as stored.
-std::string GhostscriptProgram(PathStyle style, std::string_view folder);
 
 // The output folder of an input: its own folder with Output "-" (the current
 // folder for a bare name), else Output; made absolute either way.

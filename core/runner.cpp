@@ -1,7 +1,6 @@
 #include "core/runner.h"
 
 #include "core/capture_buffer.h"
-#include "core/message_pump.h"
 
 namespace pagelark {
 
@@ -20,7 +19,7 @@ void ReadWaiting(ChildProcess& child, CaptureBuffer& buffer) {
 
 }  // namespace
 
-CaptureResult RunAndCapture(const SpawnRequest& request, RunnerServices services) {
+CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& services) {
   CaptureResult capture;
   CaptureBuffer buffer;
 
@@ -41,11 +40,11 @@ CaptureResult RunAndCapture(const SpawnRequest& request, RunnerServices services
   // the queue is pumped after every slice that did not see the end.
   while (child.Wait(kWaitSlice) != WaitOutcome::kEnded) {
     ReadWaiting(child, buffer);
-    PumpPendingMessages(services.queue);
+    services.pump_pending();
   }
   ReadWaiting(child, buffer);  // written after the last slice
 
-  capture.result = child.Finish().Succeeded() ? 1 : 0;
+  capture.succeeded = child.Finish().Succeeded();
   capture.text = buffer.TakeText();
   return capture;
 }

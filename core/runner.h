@@ -1,13 +1,13 @@
-// Runs one command hidden, captures its standard error, and dispatches window
-// messages while it waits.
+// Runs one command hidden, captures its standard error, and lets the window
+// system dispatch its messages while it waits.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "core/capture_buffer.h"
 #include "platform/message_box.h"
-#include "platform/message_queue.h"
 #include "platform/process.h"
 
 namespace pagelark {
@@ -15,12 +15,13 @@ namespace pagelark {
 struct RunnerServices {
   ProcessService& processes;
   MessageBoxes& message_boxes;
-  MessageQueue& queue;
+  // Dispatches pending window messages; called between wait slices.
+  std::function<void()> pump_pending = [] {};
 };
 
 struct CaptureResult {
-  // 1 when the child started and ended with exit code 0, else 0.
-  int result = 0;
+  // The child started and ended by itself with exit code 0.
+  bool succeeded = false;
   // Its standard error up to the first zero byte; empty when it wrote
   // nothing or did not start.
   CapturedText text;
@@ -35,6 +36,6 @@ inline constexpr const char* kRunnerErrorCaption = "エラー";
 
 // The child inherits standard input and output. A failure to create the pipe
 // or to start the child shows an error box; the text is then empty.
-CaptureResult RunAndCapture(const SpawnRequest& request, RunnerServices services);
+CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& services);
 
 }  // namespace pagelark

@@ -1,29 +1,27 @@
-// PrepareFontMap: Ghostscript's own font map copied into the work folder
-// with the Japanese aliases behind it.
-#include "core/conversion_job.h"
+#include "ghostscript/font_map.h"
+
+#include <optional>
+
 #include "ghostscript/font_alias_block.h"
-#include "ghostscript/ghostscript_layout.h"
 
 namespace pagelark {
 
-int ConversionJob::PrepareFontMap() {
-  FileSystem& files = services_.files;
-  if (!GhostscriptFolder || !WorkFolder) return 0;
+Status PrepareFontMap(FileSystem& files, const Places& places, const std::string& folder,
+                      const std::string& version, const std::string& work_folder) {
   std::optional<std::string> source;
-  for (const std::string& candidate : FontMapCandidates(*GhostscriptFolder, GhostscriptVersion)) {
+  for (const std::string& candidate : places.FontMapCandidates(folder, version)) {
     if (files.Exists(candidate) && !files.IsDirectory(candidate)) {
       source = candidate;
       break;
     }
   }
-  if (!source) return 0;
+  if (!source) return Status::Error("no font map (cidfmap) in " + folder);
   Result<std::string> content = files.ReadFile(*source);
-  if (!content.ok()) return 0;
+  if (!content.ok()) return content.status();
   // Written whole and renamed into place: a Ghostscript that another
   // instance starts meanwhile reads the old map or the new one.
-  const Status written =
-      files.ReplaceFile(*WorkFolder + "/cidfmap", *content + FontAliasBlock(), 0600);
-  return written.ok() ? 1 : 0;
+  return files.ReplaceFile(JoinPath(places.path_style(), work_folder, "cidfmap"),
+                           *content + FontAliasBlock(), 0600);
 }
 
 }  // namespace pagelark

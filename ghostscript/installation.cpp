@@ -1,46 +1,18 @@
-// LocateGhostscript: the work folder, the fonts folder, and the installed
-// Ghostscript with the highest version, whose font map is then prepared.
 #include "ghostscript/installation.h"
 
 #include <charconv>
-#include <memory>
 
-#include "core/conversion_job.h"
-#include "ghostscript/work_folder.h"
-#include "platform/file_registry.h"
+#include "ghostscript/font_map.h"
 
 namespace pagelark {
 
 namespace {
 
+// A version name must fit the enumeration's buffer with its terminating
+// zero; the enumeration ends at the first name that does not.
 constexpr std::size_t kVersionNameCapacity = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The first "fonts" folder under $XDG_DATA_DIRS.
-std::optional<std::string> FindFontsFolder(FileSystem& files, const Environment& environment) {
-  for (const std::string& folder :
-       SplitSearchPath(environment.GetOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))) {
-    if (!folder.empty() && folder[0] == '/' && files.IsDirectory(folder + "/fonts")) {
-      return (folder.back() == '/' ? folder : folder + "/") + "fonts";
-    }
-  }
-  return std::nullopt;
-}
-
-// Closes the keys it holds on every path out.
-class KeyCloser {
- public:
-  explicit KeyCloser(Registry& registry) : registry_(registry) {}
-  ~KeyCloser() {
-    for (auto it = keys_.rbegin(); it != keys_.rend(); ++it) registry_.CloseKey(*it);
-  }
-  void Hold(RegKey key) { keys_.push_back(key); }
-
- private:
-  Registry& registry_;
-  std::vector<RegKey> keys_;
-};
 
 }  // namespace
 
@@ -76,37 +48,26 @@ double ParseVersionNumber(std::string_view name) {
   return negative ? -value : value;
 }
 
-int ConversionJob::LocateGhostscript() {
-  FileSystem& files = services_.files;
-  Result<pagelark::WorkFolder> work = OpenWorkFolder(files, services_.environment);
-  if (!work.ok()) {
-    LocateFailure = "作業フォルダを使用できません: " + work.reason();
-    return 0;
-  }
-  WorkFolder = work->path;
-  work_folder_ = std::make_unique<pagelark::WorkFolder>(std::move(work).value());
+Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
+  FileSystem& files = services.files;
+  const Places& places = services.places;
+  GhostscriptSetup setup;
+  Result<WorkFolder> work = OpenWorkFolder(files, places);
+  if (!work.ok()) return Status::Error("作業フォルダを使用できません: " + work.reason());
+  setup.work_folder = std::move(work).value();
+  setup.temporary_variables = places.TemporaryFolderVariables();
 
-  const std::optional<std::string> fonts = FindFontsFolder(files, services_.environment);
-  FontsFolder = fonts.value_or("");
-  if (!fonts) {
-    LocateFailure = "フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)";
-    return 0;
-  }
+  const std::optional<std::string> fonts = places.FontsFolder();
+  if (!fonts) return Status::Error("フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)");
+  setup.fonts_folder = *fonts;
 
-  Registry& registry = services_.registry;
-  KeyCloser closer(registry);
-  RegKey key = 0;
-  if (registry.OpenKey(RegRoot::kLocalMachine, kGhostscriptKeyPath, &key) != reg_error::kSuccess) {
-    LocateFailure = "Ghostscript が登録されておらず、PATH にも見つかりません";
-    return 0;
-  }
-  closer.Hold(key);
+  Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
+  if (!key.ok()) return Status::Error("Ghostscript が登録されておらず、PATH にも見つかりません");
 
   std::string best_name;
   double best_version = 0.0;
-  std::string name;
-  for (std::uint32_t index = 0;
-       registry.EnumKey(key, index, kVersionNameCapacity, &name) == reg_error::kSuccess; ++index) {
+  for (const std::string& name : (*key)->Subkeys()) {
+    if (name.size() + 1 > kVersionNameCapacity) break;
     const double version = ParseVersionNumber(name);
     if (version > best_version) {
       best_version = version;
@@ -114,38 +75,29 @@ int ConversionJob::LocateGhostscript() {
     }
   }
   if (best_name.empty()) {
-    LocateFailure = "バージョン番号の読める Ghostscript が登録されていません";
-    return 0;
+    return Status::Error("バージョン番号の読める Ghostscript が登録されていません");
   }
 
-  RegKey subkey = 0;
-  if (registry.OpenSubkey(key, best_name, &subkey) != reg_error::kSuccess) {
-    LocateFailure = "Ghostscript " + best_name + " の登録を開けません";
-    return 0;
-  }
-  closer.Hold(subkey);
-  RegValue folder;
+  Result<RegistryKeyPtr> subkey = (*key)->OpenSubkey(best_name);
+  if (!subkey.ok()) return Status::Error("Ghostscript " + best_name + " の登録を開けません");
   // The folder must fit a path and its terminating zero.
-  if (registry.QueryValue(subkey, "", MaxPathLength(services_.paths.style) + 1, &folder) !=
-      reg_error::kSuccess) {
-    LocateFailure =
-        "Ghostscript " + best_name + " のインストール先が登録されていないか、長すぎます";
-    return 0;
+  const std::optional<RegValue> folder = (*subkey)->Read("");
+  if (!folder || folder->bytes.size() > MaxPathLength(places.path_style()) + 1) {
+    return Status::Error("Ghostscript " + best_name +
+                         " のインストール先が登録されていないか、長すぎます");
   }
-  GhostscriptFolder = std::string(folder.bytes.c_str());
-  GhostscriptVersion = best_name;
+  setup.folder = std::string(folder->bytes.c_str());
+  setup.version = best_name;
+  setup.program = places.GhostscriptProgram(setup.folder);
 
-  const int result = PrepareFontMap();
-  if (result == 0)
-    LocateFailure = "Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません";
-  return result;
+  if (!PrepareFontMap(files, places, setup.folder, setup.version, setup.work_folder.path).ok()) {
+    return Status::Error("Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません");
+  }
+  return setup;
 }
 
-int ConversionJob::RemoveWorkFolder() {
-  if (work_folder_ == nullptr) return 0;
-  const int result = CloseWorkFolder(services_.files, *work_folder_);
-  work_folder_.reset();
-  return result;
+Status RemoveWorkFolder(FileSystem& files, GhostscriptSetup& setup) {
+  return CloseWorkFolder(files, setup.work_folder);
 }
 
 }  // namespace pagelark

@@ -6,28 +6,26 @@
 #include <memory>
 #include <string>
 
-#include "platform/environment.h"
+#include "base/status.h"
 #include "platform/file_system.h"
-#include "platform/status.h"
+#include "platform/places.h"
 
 namespace pagelark {
 
 struct WorkFolder {
   std::string path;
+  std::string temporary;           // Ghostscript's temporary folder inside it
   std::unique_ptr<FileLock> lock;  // shared while this instance uses it
 };
 
-// $XDG_RUNTIME_DIR/pagelark when that is set, else $TMPDIR (or /tmp)
-// /pagelark-UID: a folder of this user's, checked before use.
-std::string PrivateBaseFolder(const Environment& environment);
-
-// Makes (or finds) the work folder and its Ghostscript temporary folder,
-// refusing anything that is not this user's own folder, and a path that
-// holds ":" (Ghostscript splits its folder lists there).
-Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Environment& environment);
+// Makes (or finds) the work folder and its Ghostscript temporary folder in
+// the user's private base folder, refusing anything that is not this
+// user's own folder, and a path that holds the list separator (Ghostscript
+// splits its folder lists there).
+Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places);
 
 // Deletes the work folder when no other instance uses it, and lets it go.
-// 0 when it was removed or left for another instance, else non-zero.
-int CloseWorkFolder(FileSystem& files, WorkFolder& folder);
+// Succeeds when it was removed or left for another instance.
+Status CloseWorkFolder(FileSystem& files, WorkFolder& folder);
 
 }  // namespace pagelark

@@ -1,7 +1,5 @@
 #include "platform/dialog.h"
 
-#include <cstdlib>
-
 #include "platform/message_box.h"
 
 namespace pagelark {
@@ -42,12 +40,8 @@ void DataExchange::Radio(int first_id, int& choice) {
   }
 }
 
-Dialog::Dialog(WindowSystem& windows, int template_id)
-    : windows_(windows), template_(*[&] {
-        const DialogTemplate* found = FindDialogTemplate(template_id);
-        if (found == nullptr) std::abort();  // a template the program does not ship
-        return found;
-      }()) {}
+Dialog::Dialog(WindowSystem& windows, const DialogTemplate& dialog_template)
+    : windows_(windows), template_(dialog_template) {}
 
 Dialog::~Dialog() { DestroyWindow(); }
 

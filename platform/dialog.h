@@ -37,7 +37,8 @@ class DataExchange {
 
 class Dialog : public DialogEvents {
  public:
-  Dialog(WindowSystem& windows, int template_id);
+  // The template must outlive the dialog.
+  Dialog(WindowSystem& windows, const DialogTemplate& dialog_template);
   ~Dialog() override;
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;

@@ -80,7 +80,4 @@ struct DialogTemplate {
   }
 };
 
-// The program's templates (res/), or nullptr for an unknown id.
-const DialogTemplate* FindDialogTemplate(int id);
-
 }  // namespace pagelark

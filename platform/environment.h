@@ -3,23 +3,8 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace pagelark {
-
-// The entries of a list like PATH or XDG_DATA_DIRS, split at ":"; empty
-// entries are kept, so a caller can decide what they mean.
-inline std::vector<std::string> SplitSearchPath(std::string_view list) {
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  for (std::size_t colon; (colon = list.find(':', start)) != std::string_view::npos;
-       start = colon + 1) {
-    entries.emplace_back(list.substr(start, colon - start));
-  }
-  entries.emplace_back(list.substr(start));
-  return entries;
-}
 
 class Environment {
  public:

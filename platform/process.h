@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace pagelark {
 

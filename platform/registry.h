@@ -1,54 +1,59 @@
-// The registry, as the program uses it: keys opened by path under a root,
-// subkeys enumerated, values read into a sized buffer and written. Results
-// are Windows' error codes.
+// The registry as the program uses it: keys opened by path under a root,
+// closed when they go out of scope; a value read whole (type and bytes) or
+// not at all; values written through a key collected and committed at once.
+// Each call maps onto one Windows registry call (RegOpenKeyEx,
+// RegCreateKeyEx, RegEnumKeyEx, RegQueryValueEx, RegSetValueEx, RegCloseKey).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/hive.h"
+#include "base/hive.h"
+#include "base/status.h"
 
 namespace pagelark {
 
 enum class RegRoot { kCurrentUser, kLocalMachine };
 
-// An open key; 0 is none.
-using RegKey = std::uint32_t;
-
+// Windows' error codes, as the codes of a failed Status.
 namespace reg_error {
 inline constexpr long kSuccess = 0;
 inline constexpr long kFileNotFound = 2;
 inline constexpr long kAccessDenied = 5;
-inline constexpr long kInvalidHandle = 6;
-inline constexpr long kMoreData = 234;
-inline constexpr long kNoMoreItems = 259;
 inline constexpr long kBadDatabase = 1009;  // the hive cannot be read
 }  // namespace reg_error
+
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+
+  // Whether the key was made by the call that opened it.
+  virtual bool created_new() const = 0;
+  // The names of the direct subkeys, in a stable order.
+  virtual std::vector<std::string> Subkeys() = 0;
+  virtual Result<std::unique_ptr<RegistryKey>> OpenSubkey(std::string_view name) = 0;
+  // The value ("" is the key's default value), or nullopt when it is not
+  // there. What Set collected reads back before it is committed.
+  virtual std::optional<RegValue> Read(std::string_view name) = 0;
+  // Collects a value for Commit.
+  virtual void Set(std::string_view name, RegValue value) = 0;
+  // Writes the key and what Set collected, all at once.
+  virtual Status Commit() = 0;
+};
+
+using RegistryKeyPtr = std::unique_ptr<RegistryKey>;
 
 class Registry {
  public:
   virtual ~Registry() = default;
-
-  // Opens an existing key for reading.
-  virtual long OpenKey(RegRoot root, std::string_view path, RegKey* key) = 0;
-  virtual long OpenSubkey(RegKey parent, std::string_view name, RegKey* key) = 0;
-  // Opens a key for writing, creating it and every missing key above it;
-  // created_new tells whether it did not exist before. What is written
-  // through the key takes effect, all at once, when it is closed.
-  virtual long CreateKey(RegRoot root, std::string_view path, RegKey* key, bool* created_new) = 0;
-  // The name of the subkey at index, in a stable order; kMoreData when the
-  // name and its terminating zero would not fit name_capacity, kNoMoreItems
-  // past the last one.
-  virtual long EnumKey(RegKey key, std::uint32_t index, std::size_t name_capacity,
-                       std::string* name) = 0;
-  // The value (the default value for ""); kFileNotFound when missing,
-  // kMoreData when its bytes would not fit capacity.
-  virtual long QueryValue(RegKey key, std::string_view name, std::size_t capacity,
-                          RegValue* value) = 0;
-  virtual long SetValue(RegKey key, std::string_view name, const RegValue& value) = 0;
-  virtual long CloseKey(RegKey key) = 0;
+  // An existing key, for reading; the error's code says why not.
+  virtual Result<RegistryKeyPtr> Open(RegRoot root, std::string_view path) = 0;
+  // A key for writing; it exists, with every key above it, once Commit
+  // has run. created_new() tells whether it was there before.
+  virtual Result<RegistryKeyPtr> Create(RegRoot root, std::string_view path) = 0;
 };
 
 }  // namespace pagelark

@@ -5,16 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace pagelark {
+#include "base/code_page.h"
 
-enum class CodePage {
-  kUtf8,
-  kShiftJis,  // Shift_JIS, CP932
-  kGbk,       // GBK, GB18030, CP936
-  kBig5,      // Big5, CP950
-  kUhc,       // CP949
-  kSingleByte,
-};
+namespace pagelark {
 
 // Reads the locale once it has been set with setlocale(LC_ALL, "").
 CodePage ActiveCodePage();

@@ -9,9 +9,19 @@
 #include "platform/dialog_host.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
-#include "platform/message_queue.h"
 
 namespace pagelark {
+
+// The window system's queue while a batch runs. Close and quit requests
+// that arrive meanwhile (destroying a window, quitting, the close command)
+// are held and delivered when the pump is destroyed; everything else is
+// dispatched when the batch pumps.
+class BatchPump {
+ public:
+  virtual ~BatchPump() = default;
+  // Dispatches what is pending and returns; never waits for more.
+  virtual void PumpPending() = 0;
+};
 
 class WindowSystem {
  public:
@@ -20,9 +30,7 @@ class WindowSystem {
   virtual MessageBoxes& message_boxes() = 0;
   virtual std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
                                                        DialogEvents& events) = 0;
-  // The queue a batch pumps. Close and quit requests that arrive while it
-  // exists wait until it is destroyed.
-  virtual std::unique_ptr<MessageQueue> OpenBatchQueue() = 0;
+  virtual std::unique_ptr<BatchPump> BeginBatch() = 0;
   // Opens the address in the user's browser; nothing is reported if none opens.
   virtual void OpenWebPage(const std::string& address) = 0;
   // A folder the user picked (system code page), or nullopt when cancelled.

@@ -1,5 +1,5 @@
 // The registry on real hive files in a temporary folder.
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shell_quote.h"
+#include "base/shell_quote.h"
 
 namespace pagelark {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/hive.h"
+#include "base/hive.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "core/shell_quote.h"
+#include "base/shell_quote.h"
 #include "tests/support/background.h"
 #include "tests/support/program_fixture.h"
 

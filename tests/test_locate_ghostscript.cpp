@@ -11,7 +11,7 @@
 #include "core/conversion_job.h"
 #include "ghostscript/font_alias_block.h"
 #include "ghostscript/installation.h"
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"
 #include "platform/terminal/terminal_window_system.h"

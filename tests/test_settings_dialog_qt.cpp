@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/settings_dialog.h"
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/qt/qt_window_system.h"
 #include "tests/support/qt_helpers.h"

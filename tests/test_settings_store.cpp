@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/hive_locations.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/map_environment.h"

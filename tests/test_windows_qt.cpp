@@ -14,7 +14,7 @@
 #include "app/report_dialog.h"
 #include "core/conversion_job.h"
 #include "core/message_pump.h"
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"

@@ -6,7 +6,7 @@
 #include "app/progress_window.h"
 #include "app/report_dialog.h"
 #include "app/settings_dialog.h"
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/terminal/terminal_window_system.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "platform/qt/qt_batch_queue.h"
+#include "platform/qt/qt_batch_pump.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_text.h"
 
@@ -33,9 +33,9 @@ std::unique_ptr<DialogHost> QtWindowSystem::CreateDialogHost(const DialogTemplat
   return CreateQtDialogHost(dialog_template, events);
 }
 
-std::unique_ptr<MessageQueue> QtWindowSystem::OpenBatchQueue() {
+std::unique_ptr<BatchPump> QtWindowSystem::BeginBatch() {
   EnsureApplication();
-  return CreateQtBatchQueue();
+  return CreateQtBatchPump();
 }
 
 void QtWindowSystem::OpenWebPage(const std::string& address) {

@@ -99,8 +99,18 @@ std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
   return std::make_unique<TerminalDialogHost>(dialog_template, events, out_);
 }
 
-std::unique_ptr<MessageQueue> TerminalWindowSystem::OpenBatchQueue() {
-  return std::make_unique<EmptyMessageQueue>();
+namespace {
+
+// A terminal has no window messages: nothing to dispatch or hold.
+class TerminalBatchPump : public BatchPump {
+ public:
+  void PumpPending() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<BatchPump> TerminalWindowSystem::BeginBatch() {
+  return std::make_unique<TerminalBatchPump>();
 }
 
 void TerminalWindowSystem::OpenWebPage(const std::string& address) {

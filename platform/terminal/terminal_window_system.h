@@ -18,7 +18,7 @@ class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
   MessageBoxes& message_boxes() override { return *this; }
   std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
                                                DialogEvents& events) override;
-  std::unique_ptr<MessageQueue> OpenBatchQueue() override;
+  std::unique_ptr<BatchPump> BeginBatch() override;
   // Names the address instead of opening it.
   void OpenWebPage(const std::string& address) override;
   std::optional<std::string> BrowseForFolder(const std::string& title,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/settings_store.h"
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_file_system.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/shell_quote.h"
+#include "base/shell_quote.h"
 #include "tests/support/spawn.h"
 
 namespace pagelark::testing {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/conversion_job.h"
-#include "platform/file_registry.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_process.h"

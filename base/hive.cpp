@@ -1,6 +1,6 @@
-#include "platform/hive.h"
+#include "base/hive.h"
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cstdio>

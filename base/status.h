@@ -11,7 +11,11 @@ namespace pagelark {
 class Status {
  public:
   static Status Ok() { return Status(); }
-  static Status Error(std::string reason) { return Status(std::move(reason)); }
+  // code: the system's own number for the failure where a caller tells
+  // failures apart by it (a registry error, say); 0 when there is none.
+  static Status Error(std::string reason, long code = 0) {
+    return Status(std::move(reason), code);
+  }
 
   bool ok() const { return !reason_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -20,11 +24,13 @@ class Status {
     static const std::string kNone;
     return reason_ ? *reason_ : kNone;
   }
+  long code() const { return code_; }
 
  private:
   Status() = default;
-  explicit Status(std::string reason) : reason_(std::move(reason)) {}
+  Status(std::string reason, long code) : reason_(std::move(reason)), code_(code) {}
   std::optional<std::string> reason_;
+  long code_ = 0;
 };
 
 template <typename T>
@@ -41,6 +47,7 @@ class Result {
   const T* operator->() const { return &*value_; }
   T* operator->() { return &*value_; }
   const T& operator*() const { return *value_; }
+  T& operator*() { return *value_; }
   const std::string& reason() const { return error_.reason(); }
   const Status& status() const { return error_; }
 

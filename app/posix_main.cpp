@@ -1,5 +1,6 @@
 // pagelark: converts PDF and PostScript files to images with Ghostscript,
-// or, started without files, opens its settings dialog.
+// or, started without files, opens its settings dialog. The Linux program:
+// POSIX services, Qt windows with a display, the terminal without one.
 #include <signal.h>
 
 #include <clocale>
@@ -10,14 +11,15 @@
 #include <vector>
 
 #include "app/converter_app.h"
-#include "core/shell_quote.h"
-#include "platform/file_registry.h"
-#include "platform/hive_locations.h"
+#include "base/shell_quote.h"
 #include "platform/posix/display_probe.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_places.h"
 #include "platform/posix/posix_process.h"
 #include "platform/qt/qt_window_system.h"
+#include "platform/system_text.h"
 #include "platform/terminal/terminal_window_system.h"
 
 namespace {
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   PosixEnvironment environment;
   PosixFileSystem files;
   PosixProcessService processes;
+  const PosixPlaces places(environment, files, PAGELARK_SYSCONFDIR);
   const std::string title = ApplicationTitle(argc > 0 ? argv[0] : nullptr);
   std::unique_ptr<WindowSystem> windows;
   if (DisplayAvailable(environment)) {
@@ -50,16 +53,14 @@ int main(int argc, char** argv) {
   } else {
     windows = std::make_unique<TerminalWindowSystem>(title, std::cerr);
   }
-  const std::string user_hive = UserHivePath(environment);
-  FileRegistry registry(files, user_hive, MachineHivePath(),
-                        FindGhostscriptOnPath(files, environment.GetOr("PATH", "")));
+  FileRegistry registry(files, places.UserSettingsHive(), places.MachineSettingsHive(),
+                        places.DiscoverGhostscript());
 
   const Result<std::string> current = files.CurrentDirectory();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ConverterApp app({JobServices{files, processes, *windows, registry, environment,
-                                PathContext{kNativePathStyle, current.ok() ? *current : "/"},
-                                ActiveCodePage(), ShellJoin(arguments)},
-                    user_hive, std::cerr});
+  ConverterApp app({files, processes, *windows, registry, places,
+                    PathContext{places.path_style(), current.ok() ? *current : "/"},
+                    ActiveCodePage(), ShellJoin(arguments), std::cerr});
   app.InitInstance(arguments);
   return app.ExitInstance();
 }

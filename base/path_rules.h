@@ -1,8 +1,7 @@
 // Path arithmetic for both path styles, as pure string functions.
 //
-// The program itself uses the POSIX style. The Windows style (backslash,
-// drive letters, drive roots) is kept so that a Windows build can share the
-// logic and so that its rules can be checked on any machine.
+// The platform says which style it uses; both are here so that either
+// build shares the logic and both rule sets can be checked on any machine.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +11,6 @@
 namespace pagelark {
 
 enum class PathStyle { Posix, Windows };
-
-// The style of the platform this program runs on.
-constexpr PathStyle kNativePathStyle = PathStyle::Posix;
 
 // Longest path, in bytes, that the platform accepts: PATH_MAX less its
 // terminating zero on Linux, MAX_PATH on Windows.

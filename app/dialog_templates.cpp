@@ -1,6 +1,6 @@
 // The program's dialog templates. Sizes and positions are dialog units of
 // each template's font; styles are Windows' own bits.
-#include "platform/dialog_template.h"
+#include "app/dialog_templates.h"
 
 namespace pagelark {
 
@@ -238,16 +238,10 @@ const DialogTemplate kSettingsTemplate = {
     },
 };
 
-const DialogTemplate* const kTemplates[] = {&kSettingsTemplate, &kProgressTemplate,
-                                            &kReportTemplate};
-
 }  // namespace
 
-const DialogTemplate* FindDialogTemplate(int id) {
-  for (const DialogTemplate* dialog_template : kTemplates) {
-    if (dialog_template->id == id) return dialog_template;
-  }
-  return nullptr;
-}
+const DialogTemplate& SettingsTemplate() { return kSettingsTemplate; }
+const DialogTemplate& ProgressTemplate() { return kProgressTemplate; }
+const DialogTemplate& ReportTemplate() { return kReportTemplate; }
 
 }  // namespace pagelark

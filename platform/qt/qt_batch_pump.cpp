@@ -1,4 +1,4 @@
-#include "platform/qt/qt_batch_queue.h"
+#include "platform/qt/qt_batch_pump.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -43,30 +43,16 @@ class HoldClosingRequests : public QObject {
   bool held_quit_ = false;
 };
 
-// Qt cannot show its queue without taking from it, so each pump is one pass
-// that dispatches everything pending: the first peek of a pump reports
-// "messages waiting", the dispatch runs the pass, the next peek ends the pump.
-class QtBatchQueue : public MessageQueue {
+class QtBatchPump : public BatchPump {
  public:
-  std::optional<QueuedMessage> PeekFirst() override {
-    if (pass_done_) {
-      pass_done_ = false;
-      return std::nullopt;
-    }
-    return QueuedMessage{QueuedMessage::kPaint, 0};
-  }
-  void DispatchFirst() override {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    pass_done_ = true;
-  }
+  void PumpPending() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
  private:
   HoldClosingRequests hold_;
-  bool pass_done_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<MessageQueue> CreateQtBatchQueue() { return std::make_unique<QtBatchQueue>(); }
+std::unique_ptr<BatchPump> CreateQtBatchPump() { return std::make_unique<QtBatchPump>(); }
 
 }  // namespace pagelark

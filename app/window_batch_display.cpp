@@ -1,0 +1,29 @@
+#include "app/window_batch_display.h"
+
+#include "app/report_dialog.h"
+
+namespace pagelark {
+
+void WindowBatchDisplay::ShowProgress() {
+  pump_ = windows_.BeginBatch();
+  progress_.CreateOnDesktop();  // not checked: without it the batch runs unseen
+  progress_.ShowWindow(true);
+}
+
+void WindowBatchDisplay::Pump() {
+  if (pump_ != nullptr) pump_->PumpPending();
+}
+
+void WindowBatchDisplay::HideProgress() {
+  progress_.ShowWindow(false);
+  progress_.DestroyWindow();
+  pump_.reset();
+}
+
+void WindowBatchDisplay::ShowReport(const std::string& report) {
+  ReportDialog dialog(windows_);
+  dialog.ReportText = report;
+  dialog.DoModal();
+}
+
+}  // namespace pagelark

@@ -1,0 +1,29 @@
+// What a batch shows, as the program's windows: the progress notice while
+// it runs, with the window system's queue pumped, and the report dialog.
+#pragma once
+
+#include <memory>
+
+#include "app/progress_window.h"
+#include "core/batch_display.h"
+#include "platform/window_system.h"
+
+namespace pagelark {
+
+class WindowBatchDisplay final : public BatchDisplay {
+ public:
+  explicit WindowBatchDisplay(WindowSystem& windows) : windows_(windows), progress_(windows) {}
+
+  void ShowProgress() override;
+  void Pump() override;
+  void HideProgress() override;
+  // The report dialog, run modally; how it was closed does not matter.
+  void ShowReport(const std::string& report) override;
+
+ private:
+  WindowSystem& windows_;
+  ProgressWindow progress_;
+  std::unique_ptr<BatchPump> pump_;
+};
+
+}  // namespace pagelark

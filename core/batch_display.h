@@ -1,0 +1,31 @@
+// What a batch shows while it runs and when it is over. The program's
+// windows implement it; under QUIET the batch shows nothing at all.
+#pragma once
+
+#include <string>
+
+namespace pagelark {
+
+class BatchDisplay {
+ public:
+  virtual ~BatchDisplay() = default;
+  // The notice that conversion is under way.
+  virtual void ShowProgress() = 0;
+  // Dispatches pending window messages, holding close and quit requests.
+  virtual void Pump() = 0;
+  // The notice goes away; close and quit requests held meanwhile go through.
+  virtual void HideProgress() = 0;
+  // Shows the report and returns when the user has closed it.
+  virtual void ShowReport(const std::string& report) = 0;
+};
+
+// Shows nothing: the display of a QUIET batch.
+class NoBatchDisplay final : public BatchDisplay {
+ public:
+  void ShowProgress() override {}
+  void Pump() override {}
+  void HideProgress() override {}
+  void ShowReport(const std::string&) override {}
+};
+
+}  // namespace pagelark
