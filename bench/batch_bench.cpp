@@ -2,7 +2,6 @@
 // another, on 20 one-page PDFs; the two are measured in turns in one run.
 //
 //   build/bench/batch_bench [rounds]
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -15,13 +14,9 @@
 #include <vector>
 
 #include "core/conversion_job.h"
-#include "platform/posix/file_registry.h"
-#include "platform/posix/posix_environment.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_process.h"
-#include "platform/terminal/terminal_window_system.h"
-
-extern char** environ;
+#include "core/ghostscript_command.h"
+#include "tests/support/spawn.h"
+#include "tests/support/test_host.h"
 
 namespace fs = std::filesystem;
 using namespace pagelark;
@@ -64,44 +59,26 @@ int main(int argc, char** argv) {
     inputs.push_back(input.string());
   }
 
-  PosixFileSystem files;
-  PosixProcessService processes;
-  std::ostringstream shown;
-  TerminalWindowSystem windows("pagelark", shown);
-  PosixEnvironment environment;
-  FileRegistry registry(files, (folder / "user.reg").string(), (folder / "machine.reg").string(),
-                        {});
+  testing::TestHost host(folder.string());
   const PathContext paths{PathStyle::Posix, folder.string()};
-  auto make_job = [&] {
-    auto job = std::make_unique<ConversionJob>(
-        JobServices{files, processes, windows, registry, environment, paths, CodePage::kUtf8, ""});
+  const GhostscriptFolders folders{prefix + "/bin/gs", (folder / "work").string(),
+                                   "/usr/share/fonts", "", {}};
+  ConversionJob job;
+  {
     std::vector<std::string> arguments = {"-QUIET"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    ParseCommandLine(job->Options, arguments, paths);
-    job->GhostscriptFolder = prefix;
-    job->WorkFolder = (folder / "work").string();
-    job->FontsFolder = "/usr/share/fonts";
-    return job;
-  };
+    ParseCommandLine(job.Options, arguments, paths);
+    job.Folders = folders;
+  }
 
   // The very argument vectors the batch runs.
   std::vector<std::vector<std::string>> commands;
-  {
-    auto job = make_job();
-    for (const std::string& input : inputs) {
-      commands.push_back(
-          BuildGhostscriptCommand(
-              job->Options, {prefix, (folder / "work").string(), "/usr/share/fonts"}, input, paths)
-              ->arguments);
-    }
+  for (const std::string& input : inputs) {
+    commands.push_back(BuildGhostscriptCommand(job.Options, folders, input, paths)->arguments);
   }
   auto run_directly = [&] {
-    for (std::vector<std::string> command : commands) {
-      std::vector<char*> argv_pointers;
-      for (std::string& argument : command) argv_pointers.push_back(argument.data());
-      argv_pointers.push_back(nullptr);
-      pid_t pid = 0;
-      posix_spawn(&pid, argv_pointers[0], nullptr, nullptr, argv_pointers.data(), environ);
+    for (const std::vector<std::string>& command : commands) {
+      const pid_t pid = testing::StartProcess(testing::StartSetup(command));
       int status = 0;
       waitpid(pid, &status, 0);
     }
@@ -124,7 +101,10 @@ int main(int argc, char** argv) {
                   cpu(RUSAGE_CHILDREN) - children, cpu(RUSAGE_SELF) - self};
   };
   auto batch = [&] {
-    if (make_job()->ConvertAll() != 1) std::fprintf(stderr, "batch failed\n");
+    NoBatchDisplay display;
+    if (!ConvertAll(job, host.Batch(folder.string(), CodePage::kUtf8, ""), display).succeeded) {
+      std::fprintf(stderr, "batch failed\n");
+    }
   };
 
   // In turns, the first of each pair alternating; each pair gives a ratio,

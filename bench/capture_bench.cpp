@@ -4,7 +4,6 @@
 //   build/bench/capture_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +12,7 @@
 
 #include "core/runner.h"
 #include "platform/posix/posix_process.h"
-
-extern char** environ;
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -25,12 +23,6 @@ class SilentBoxes : public MessageBoxes {
   int Show(const std::string&, const std::string&, MessageIcon) override { return kIdOk; }
 };
 
-class EmptyQueue : public MessageQueue {
- public:
-  std::optional<QueuedMessage> PeekFirst() override { return std::nullopt; }
-  void DispatchFirst() override {}
-};
-
 std::string FillScript(std::int64_t mebibytes) {
   return "stderr-fill " + std::to_string(mebibytes << 20) + " 65536";
 }
@@ -38,11 +30,10 @@ std::string FillScript(std::int64_t mebibytes) {
 void BM_RunnerCapture(benchmark::State& state) {
   PosixProcessService processes;
   SilentBoxes boxes;
-  EmptyQueue queue;
   const SpawnRequest request{{FAKE_GHOSTSCRIPT_PATH},
                              {{"FAKE_GS_SCRIPT", FillScript(state.range(0))}}};
   for (auto _ : state) {
-    const CaptureResult capture = RunAndCapture(request, {processes, boxes, queue});
+    const CaptureResult capture = RunAndCapture(request, {processes, boxes});
     if (capture.text.size() != static_cast<std::size_t>(state.range(0) << 20)) {
       state.SkipWithError("short capture");
     }
@@ -54,18 +45,9 @@ void BM_RunnerCapture(benchmark::State& state) {
 pid_t SpawnWithPipe(const std::string& script, int* read_end) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-  const std::string variable = "FAKE_GS_SCRIPT=" + script;
-  std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-  envp.push_back(const_cast<char*>(variable.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(FAKE_GHOSTSCRIPT_PATH), nullptr};
-  pid_t pid = -1;
-  posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  testing::StartSetup setup({FAKE_GHOSTSCRIPT_PATH}, {{"FAKE_GS_SCRIPT", script}});
+  setup.standard_error = ends[1];
+  const pid_t pid = testing::StartProcess(setup);
   close(ends[1]);
   *read_end = ends[0];
   return pid;
@@ -91,9 +73,8 @@ void BM_PlainReader(benchmark::State& state) {
 void BM_RunnerExitLatency(benchmark::State& state) {
   PosixProcessService processes;
   SilentBoxes boxes;
-  EmptyQueue queue;
   const SpawnRequest request{{FAKE_GHOSTSCRIPT_PATH}, {{"FAKE_GS_SCRIPT", "exit 0"}}};
-  for (auto _ : state) benchmark::DoNotOptimize(RunAndCapture(request, {processes, boxes, queue}));
+  for (auto _ : state) benchmark::DoNotOptimize(RunAndCapture(request, {processes, boxes}));
 }
 
 void BM_PlainSpawnWait(benchmark::State& state) {

@@ -6,7 +6,6 @@
 //   build/bench/program_bench [pairs per case]
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,8 +26,7 @@
 #include "core/conversion_options.h"
 #include "core/ghostscript_command.h"
 #include "ghostscript/font_alias_block.h"
-
-extern char** environ;
+#include "tests/support/spawn.h"
 
 namespace fs = std::filesystem;
 using namespace pagelark;
@@ -40,20 +38,16 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-std::vector<std::string> Environment(const fs::path& folder) {
-  std::map<std::string, std::string> variables;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const char* equals = std::strchr(*e, '=');
-    if (equals != nullptr) variables[std::string(*e, equals - *e)] = equals + 1;
-  }
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"}) {
-    variables.erase(name);
-  }
-  variables["HOME"] = (folder / "home").string();
-  variables["XDG_RUNTIME_DIR"] = (folder / "run").string();
-  std::vector<std::string> flat;
-  for (const auto& [name, value] : variables) flat.push_back(name + "=" + value);
-  return flat;
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// The bench's own environment without a display, with a HOME of its own.
+Variables Environment(const fs::path& folder) {
+  return {{"DISPLAY!", ""},
+          {"WAYLAND_DISPLAY!", ""},
+          {"QT_QPA_PLATFORM!", ""},
+          {"XDG_CONFIG_HOME!", ""},
+          {"HOME", (folder / "home").string()},
+          {"XDG_RUNTIME_DIR", (folder / "run").string()}};
 }
 
 struct Timing {
@@ -63,21 +57,12 @@ struct Timing {
 
 // Runs the program and waits; samples its VmHWM (its own peak, not its
 // children's) while it runs.
-Timing Run(std::vector<std::string> arguments, std::vector<std::string> environment,
+Timing Run(const std::vector<std::string>& arguments, const Variables& environment,
            long* peak_kb) {
-  std::vector<char*> argv, envp;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  testing::StartSetup setup(arguments, environment);
+  setup.output_file = "/dev/null";
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = testing::StartProcess(setup);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, WNOHANG, &usage) == 0) {
@@ -115,7 +100,7 @@ int main(int argc, char** argv) {
     std::ofstream map(folder / "direct-work/cidfmap", std::ios::binary);
     map << source.rdbuf() << FontAliasBlock();
   }
-  const std::vector<std::string> environment = Environment(folder);
+  const Variables environment = Environment(folder);
 
   std::printf("60-page PDF, %d pairs per case in turns; median of the pairs' ratios\n", pairs);
   std::printf("%-5s %-5s %9s %9s %7s %9s %9s %7s\n", "dpi", "fmt", "program", "direct", "wall",
@@ -129,7 +114,8 @@ int main(int argc, char** argv) {
       options.Format = format;
       options.Output = (folder / "out").string();
       const auto command = BuildGhostscriptCommand(
-          options, {"/usr", (folder / "direct-work").string(), "/usr/local/share/fonts"},
+          options,
+          {"/usr/bin/gs", (folder / "direct-work").string(), "/usr/local/share/fonts", "", {}},
           input.string(), {PathStyle::Posix, "/"});
       const std::vector<std::string> program = {PAGELARK_PROGRAM_PATH,
                                                 "-QUIET",
@@ -140,8 +126,8 @@ int main(int argc, char** argv) {
                                                 "-OUTPUT",
                                                 (folder / "out").string(),
                                                 input.string()};
-      std::vector<std::string> direct_environment = environment;
-      direct_environment.push_back("TMPDIR=" + (folder / "direct-work").string());
+      Variables direct_environment = environment;
+      direct_environment.emplace_back("TMPDIR", (folder / "direct-work").string());
       std::vector<double> ratios, cpu_ratios, program_times, direct_times, program_cpu, direct_cpu;
       for (int pair = 0; pair < pairs; ++pair) {
         Timing p, d;

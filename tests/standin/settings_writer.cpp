@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   if (argc < 4) return 2;
   pagelark::PosixFileSystem files;
   pagelark::FileRegistry registry(files, argv[1], "/nonexistent/machine.reg", {});
-  pagelark::SettingsStore store(registry);
+  pagelark::SettingsStore store(registry, pagelark::PathStyle::Posix);
   const int id = std::atoi(argv[2]);
   const int count = std::atoi(argv[3]);
   for (int n = 0; count < 0 || n < count; ++n) {

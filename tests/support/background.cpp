@@ -19,19 +19,10 @@ BackgroundProcess::BackgroundProcess(
     const std::vector<std::string>& arguments,
     const std::vector<std::pair<std::string, std::string>>& environment, int extra_fd,
     const std::string& output_file) {
-  std::vector<std::string> flat = ChildEnvironment(environment);
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> envp = PointerArray(flat), argv = PointerArray(copies);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
-  if (!output_file.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  }
-  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  StartSetup setup(arguments, environment);
+  setup.extra_fd = extra_fd;
+  setup.output_file = output_file;
+  pid_ = StartProcess(setup);
 }
 
 BackgroundProcess::~BackgroundProcess() { Kill(); }

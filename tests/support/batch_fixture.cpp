@@ -4,6 +4,7 @@
 
 #include "base/shell_quote.h"
 #include "tests/support/spawn.h"
+#include "tests/support/standin.h"
 
 namespace pagelark::testing {
 
@@ -14,11 +15,7 @@ BatchFixture::BatchFixture() : original_directory_(std::filesystem::current_path
 BatchFixture::~BatchFixture() { std::filesystem::current_path(original_directory_); }
 
 std::string BatchFixture::InstallStandIn() {
-  const std::string folder = dir_ / "fake-gs";
-  MakeDirs(folder + "/bin");
-  std::filesystem::copy_file(FAKE_GHOSTSCRIPT_PATH, folder + "/bin/gs");
-  std::filesystem::permissions(folder + "/bin/gs", std::filesystem::perms::owner_all);
-  return folder;
+  return testing::InstallStandIn(dir_ / "fake-gs");
 }
 
 std::string BatchFixture::RealGhostscriptFolder() {
@@ -27,20 +24,20 @@ std::string BatchFixture::RealGhostscriptFolder() {
   return std::filesystem::path(gs).parent_path().parent_path().string();
 }
 
-std::unique_ptr<ConversionJob> BatchFixture::MakeJob(const std::vector<std::string>& arguments,
-                                                     const std::string& ghostscript_folder,
-                                                     CodePage code_page) {
-  const PathContext paths{PathStyle::Posix, dir_.path()};
-  auto job = std::make_unique<ConversionJob>(JobServices{files_, processes_, windows_, registry_,
-                                                         environment_, paths, code_page,
-                                                         ShellJoin(arguments)});
-  ParseCommandLine(job->Options, arguments, paths);
-  EXPECT_FALSE(job->Options.ParseError);
-  job->GhostscriptFolder = ghostscript_folder;
-  job->WorkFolder = dir_ / "work";
-  job->FontsFolder = "/usr/share/fonts";
-  MakeDirs(*job->WorkFolder);
+ConversionJob BatchFixture::MakeJob(const std::vector<std::string>& arguments,
+                                    const std::string& ghostscript_folder) {
+  ConversionJob job;
+  ParseCommandLine(job.Options, arguments, {PathStyle::Posix, dir_.path()});
+  EXPECT_FALSE(job.Options.ParseError);
+  job.Folders = {host_.places.GhostscriptProgram(ghostscript_folder), dir_ / "work",
+                 "/usr/share/fonts", dir_ / "work/tmp", {"TMPDIR"}};
+  MakeDirs(dir_ / "work/tmp");
+  command_line_ = ShellJoin(arguments);
   return job;
+}
+
+BatchResult BatchFixture::Convert(const ConversionJob& job, CodePage code_page) {
+  return ConvertAll(job, host_.Batch(dir_.path(), code_page, command_line_), display_);
 }
 
 }  // namespace pagelark::testing

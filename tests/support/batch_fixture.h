@@ -1,21 +1,16 @@
-// A batch set up on real files in a temporary folder, with the terminal
-// window system writing what the windows would show into a string.
+// A batch set up on real files in a temporary folder, on the test host's
+// services, with a display that records what the batch shows.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/conversion_job.h"
-#include "platform/posix/file_registry.h"
-#include "platform/posix/posix_environment.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_process.h"
-#include "platform/terminal/terminal_window_system.h"
+#include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace pagelark::testing {
 
@@ -31,21 +26,24 @@ class BatchFixture : public ::testing::Test {
   static std::string RealGhostscriptFolder();
 
   // A job for these arguments (parsed as the command line would be) with
-  // the installation given; code_page for the damaged-page search.
-  std::unique_ptr<ConversionJob> MakeJob(const std::vector<std::string>& arguments,
-                                         const std::string& ghostscript_folder,
-                                         CodePage code_page = CodePage::kUtf8);
+  // the installation given; the work folder is dir_/work.
+  ConversionJob MakeJob(const std::vector<std::string>& arguments,
+                        const std::string& ghostscript_folder);
+  // Runs the batch of the job made last on the display display_, with the
+  // arguments' shell-quoted form as the log's command line.
+  BatchResult Convert(const ConversionJob& job, CodePage code_page = CodePage::kUtf8);
+  // The command line the log of the job made last begins with.
+  const std::string& CommandLine() const { return command_line_; }
 
   std::string Log() { return ReadFile(dir_ / "run.log"); }
 
   TempDir dir_;
   std::string original_directory_;
-  PosixFileSystem files_;
-  PosixProcessService processes_;
-  std::ostringstream shown_;
-  TerminalWindowSystem windows_{"pagelark", shown_};
-  PosixEnvironment environment_;
-  FileRegistry registry_{files_, dir_ / "user.reg", dir_ / "machine.reg", {}};
+  TestHost host_{dir_.path()};
+  RecordingDisplay display_;
+
+ private:
+  std::string command_line_;
 };
 
 }  // namespace pagelark::testing

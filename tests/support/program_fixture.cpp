@@ -1,5 +1,7 @@
 #include "tests/support/program_fixture.h"
 
+#include "tests/support/standin.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,13 +32,7 @@ Finished ProgramFixture::Run(std::vector<std::string> arguments, const std::stri
 bool ProgramFixture::HaveGhostscript() { return access("/usr/bin/gs", X_OK) == 0; }
 
 std::string ProgramFixture::InstallStandIn(const std::string& name) {
-  const std::string folder = dir_ / name;
-  MakeDirs(folder + "/bin");
-  MakeDirs(folder + "/share/ghostscript/9.99/Resource/Init");
-  std::filesystem::copy_file(FAKE_GHOSTSCRIPT_PATH, folder + "/bin/gs");
-  chmod((folder + "/bin/gs").c_str(), 0755);
-  WriteFile(folder + "/share/ghostscript/9.99/Resource/Init/cidfmap", "% map\n");
-  return folder;
+  return testing::InstallStandIn(dir_ / name);
 }
 
 std::vector<std::string> ListTree(const std::string& folder) {

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/batch_display.h"
 #include "platform/message_box.h"
-#include "platform/message_queue.h"
 
 namespace pagelark::testing {
 
@@ -25,20 +26,36 @@ class RecordingMessageBoxes : public MessageBoxes {
   std::vector<ShownBox> shown;
 };
 
-// A queue the test fills; dispatching records the message.
-class FilledQueue : public MessageQueue {
+// Records what a batch shows: "progress", "pump", "hide" and "report", in
+// order, and the reports' texts.
+class RecordingDisplay : public BatchDisplay {
  public:
-  std::optional<QueuedMessage> PeekFirst() override {
+  void ShowProgress() override { events.push_back("progress"); }
+  void Pump() override { events.push_back("pump"); }
+  void HideProgress() override { events.push_back("hide"); }
+  void ShowReport(const std::string& report) override {
+    events.push_back("report");
+    reports.push_back(report);
+  }
+  std::vector<std::string> events;
+  std::vector<std::string> reports;
+};
+
+// A window-message queue the test fills; dispatching records the message.
+template <typename Message>
+class FilledQueue {
+ public:
+  std::optional<Message> PeekFirst() {
     ++peeks;
     if (queued.empty()) return std::nullopt;
     return queued.front();
   }
-  void DispatchFirst() override {
+  void DispatchFirst() {
     dispatched.push_back(queued.front());
     queued.pop_front();
   }
-  std::deque<QueuedMessage> queued;
-  std::vector<QueuedMessage> dispatched;
+  std::deque<Message> queued;
+  std::vector<Message> dispatched;
   int peeks = 0;
 };
 

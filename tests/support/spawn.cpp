@@ -44,6 +44,28 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
   return pointers;
 }
 
+int StartProcess(const StartSetup& setup) {
+  std::vector<std::string> flat = ChildEnvironment(setup.environment);
+  std::vector<std::string> copies = setup.arguments;
+  std::vector<char*> envp = PointerArray(flat), argv = PointerArray(copies);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int wanted[4] = {setup.standard_input, setup.standard_output, setup.standard_error,
+                         setup.extra_fd};
+  for (int target = 0; target < 4; ++target) {
+    if (wanted[target] >= 0) posix_spawn_file_actions_adddup2(&actions, wanted[target], target);
+  }
+  if (!setup.output_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, setup.output_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 Finished RunProgram(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment,
                     const std::string& standard_input) {
@@ -53,18 +75,12 @@ Finished RunProgram(const std::vector<std::string>& arguments,
       pipe2(in_pipe, O_CLOEXEC) != 0) {
     return finished;
   }
-  std::vector<std::string> flat = ChildEnvironment(environment);
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> envp = PointerArray(flat), argv = PointerArray(copies);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  StartSetup setup(arguments, environment);
+  setup.standard_input = in_pipe[0];
+  setup.standard_output = out_pipe[1];
+  setup.standard_error = err_pipe[1];
+  const pid_t pid = StartProcess(setup);
+  const int spawned = pid > 0 ? 0 : -1;
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);

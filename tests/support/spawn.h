@@ -25,6 +25,26 @@ std::vector<std::string> ChildEnvironment(
 // strings must outlive it.
 std::vector<char*> PointerArray(std::vector<std::string>& strings);
 
+// How a child is started: its arguments (the program found on PATH when it
+// has no "/"), the changes to the test's environment, and the descriptors
+// it gets as 0, 1, 2 and 3 (-1 keeps the test's own; for 3, none). An
+// output_file, when given, becomes its standard output and error.
+struct StartSetup {
+  explicit StartSetup(std::vector<std::string> arguments,
+                      std::vector<std::pair<std::string, std::string>> environment = {})
+      : arguments(std::move(arguments)), environment(std::move(environment)) {}
+  std::vector<std::string> arguments;
+  std::vector<std::pair<std::string, std::string>> environment;
+  int standard_input = -1;
+  int standard_output = -1;
+  int standard_error = -1;
+  int extra_fd = -1;
+  std::string output_file;
+};
+
+// The child's process id, or -1 when it could not start.
+int StartProcess(const StartSetup& setup);
+
 Finished RunProgram(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment = {},
                     const std::string& standard_input = "");

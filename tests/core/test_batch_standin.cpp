@@ -37,12 +37,12 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
   struct Case {
     const char* name;
     std::string script;
-    int result;
+    bool result;
     std::string block;         // without NOWARN; "" for none
     std::string nowarn_block;  // with NOWARN
-    int nowarn_result;
+    bool nowarn_result;
   } cases[] = {
-      {"clean", "pages 2", 1, "", "", 1},
+      {"clean", "pages 2", true, "", "", true},
       {"warns", "stderr careful\\n\npages 1", 1, Block("%", kWarning, "careful\n"), "", 1},
       {"fails", "stderr broken\\n\nexit 1", 0, Block("%", kError, "broken\n"),
        Block("%", kError, "broken\n"), 0},
@@ -75,13 +75,13 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
       if (nowarn) arguments.insert(arguments.begin(), "-NOWARN");
       auto job = MakeJob(arguments, gs_);
       std::remove((dir_ / "run.log").c_str());
-      EXPECT_EQ(job->ConvertAll(), nowarn ? c.nowarn_result : c.result) << c.name << nowarn;
+      EXPECT_EQ(Convert(job).succeeded, nowarn ? c.nowarn_result : c.result) << c.name << nowarn;
       std::string block = nowarn ? c.nowarn_block : c.block;
       if (!block.empty()) block.replace(0, 1, input);
       if (const std::size_t page = block.find("%_002.jpg"); page != std::string::npos) {
         block.replace(page, 1, input.substr(0, input.size() - 4));
       }
-      EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + block) << c.name << nowarn;
+      EXPECT_EQ(Log(), CommandLine() + "\r\n" + block) << c.name << nowarn;
     }
   }
 }
@@ -90,16 +90,22 @@ TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisp
   const std::string first = Input("first.pdf", "stderr one\\r\\n\npages 1");
   const std::string second = Input("second.pdf", "stderr two\\n\nexit 1");
   auto job = MakeJob({"-LOG", "run.log", first, "missing.pdf", second}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 0);
+  const BatchResult batch = Convert(job);
+  EXPECT_FALSE(batch.succeeded);
   // Shown and logged with "\r\n" for every "\n", also after a "\r" already there.
-  const std::string report = Block(first, kWarning, "one\r\n") +
-                             Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
-                             Block(second, kError, "two\n");
-  EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + WithCrLf(report));
+  const std::string report = WithCrLf(Block(first, kWarning, "one\r\n") +
+                                      Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
+                                      Block(second, kError, "two\n"));
+  EXPECT_EQ(Log(), CommandLine() + "\r\n" + report);
   EXPECT_NE(Log().find("one\r\r\n"), std::string::npos);
-  EXPECT_NE(shown_.str().find("Pagelark: 現在変換作業中です...\n"), std::string::npos);
-  EXPECT_NE(shown_.str().find("Pagelark - 変換中にエラーが発生しました\n" + first + kWarning),
-            std::string::npos);
+  EXPECT_EQ(display_.reports, std::vector<std::string>{report});
+  EXPECT_EQ(batch.report, report);
+  // The notice first, painted before the first run; the report after it is gone.
+  ASSERT_GE(display_.events.size(), 4u);
+  EXPECT_EQ(display_.events[0], "progress");
+  EXPECT_EQ(display_.events[1], "pump");
+  EXPECT_EQ(display_.events[display_.events.size() - 2], "hide");
+  EXPECT_EQ(display_.events.back(), "report");
 }
 
 TEST_F(StandInBatch, DamagedPageSentenceIsSearchedByCharactersOfTheCodePage) {
@@ -110,27 +116,26 @@ TEST_F(StandInBatch, DamagedPageSentenceIsSearchedByCharactersOfTheCodePage) {
   struct Case {
     std::string text;
     CodePage code_page;
-    int result;
+    bool result;
   } cases[] = {
-      {inside, CodePage::kShiftJis, 1},
-      {after_character, CodePage::kShiftJis, 0},
-      {inside, CodePage::kUtf8, 0},
-      {"\\x82\\xa0" + kDamaged, CodePage::kShiftJis, 0},
+      {inside, CodePage::kShiftJis, true},
+      {after_character, CodePage::kShiftJis, false},
+      {inside, CodePage::kUtf8, false},
+      {"\\x82\\xa0" + kDamaged, CodePage::kShiftJis, false},
   };
   for (const Case& c : cases) {
     const std::string input = Input("sjis.pdf", "stderr " + c.text + "\npages 1");
-    auto job = MakeJob({"-QUIET", input}, gs_, c.code_page);
-    EXPECT_EQ(job->ConvertAll(), c.result) << c.text;
+    EXPECT_EQ(Convert(MakeJob({"-QUIET", input}, gs_), c.code_page).succeeded, c.result) << c.text;
   }
 }
 
 TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithoutABlock) {
   WriteFile(dir_ / "a.pdf", "%PDF");
-  auto job = MakeJob({"-LOG", "run.log", "a.pdf"}, dir_ / "nowhere");
-  EXPECT_EQ(job->ConvertAll(), 0);
+  EXPECT_FALSE(Convert(MakeJob({"-LOG", "run.log", "a.pdf"}, dir_ / "nowhere")).succeeded);
   EXPECT_EQ(Log(), "-LOG run.log a.pdf\r\n");
-  EXPECT_NE(shown_.str().find("pagelark: エラー: プロセスの作成に失敗しました\n"),
+  EXPECT_NE(host_.shown.str().find("pagelark: エラー: プロセスの作成に失敗しました\n"),
             std::string::npos);
+  EXPECT_TRUE(display_.reports.empty());
 }
 
 TEST_F(StandInBatch, SkippedInputsAreReportedUnderNoWarnTooAndDoNotFailTheBatch) {
@@ -138,23 +143,23 @@ TEST_F(StandInBatch, SkippedInputsAreReportedUnderNoWarnTooAndDoNotFailTheBatch)
   const std::string clean = Input("clean.pdf", "pages 1");
   auto job =
       MakeJob({"-NOWARN", "-QUIET", "-LOG", "run.log", "", "gone.pdf", "a folder", clean}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(job).succeeded);
   const std::string missing = "変換対象のファイルが存在しません\n";
-  EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + Block("", kError, missing) +
+  EXPECT_EQ(Log(), CommandLine() + "\r\n" + Block("", kError, missing) +
                        Block("gone.pdf", kError, missing) + Block("a folder", kError, missing));
 }
 
 TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothing) {
   const std::string input = Input("w.pdf", "stderr w\\n\npages 1");
-  EXPECT_EQ(MakeJob({"-QUIET", "-LOG", "run.log", input}, gs_)->ConvertAll(), 1);
-  EXPECT_EQ(MakeJob({"-LOG", "run.log", "-QUIET", input}, gs_)->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-LOG", "run.log", input}, gs_)).succeeded);
+  EXPECT_TRUE(Convert(MakeJob({"-LOG", "run.log", "-QUIET", input}, gs_)).succeeded);
   const std::string block = Block(input, kWarning, "w\n");
   EXPECT_EQ(Log(), "-QUIET -LOG run.log " + input + "\r\n" + block + "-LOG run.log -QUIET " +
                        input + "\r\n" + block);
 
   testing::MakeDirs(dir_ / "log folder");
   for (const char* log : {"log folder", "missing/folder/run.log"}) {
-    EXPECT_EQ(MakeJob({"-QUIET", "-LOG", log, input}, gs_)->ConvertAll(), 1) << log;
+    EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-LOG", log, input}, gs_)).succeeded) << log;
     EXPECT_TRUE(testing::ListFolder(dir_ / "log folder").empty());
     EXPECT_FALSE(testing::Exists(dir_ / "missing"));
   }
@@ -162,8 +167,7 @@ TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothing)
 
 TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArguments) {
   const std::string input = Input("two words.pdf", "record " + (dir_ / "args.txt") + "\npages 1");
-  auto job = MakeJob({"-QUIET", "-DPI", "72", "-FORMAT", "png", input}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-DPI", "72", "-FORMAT", "png", input}, gs_)).succeeded);
   EXPECT_EQ(testing::ReadFile(dir_ / "args.txt"),
             gs_ + "/bin/gs\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-I" + dir_ / "work" +
                 "\n-sFONTPATH=/usr/share/fonts\n-sDEVICE=png16m\n-r72\n-dGraphicsAlphaBits=4\n"

@@ -62,10 +62,10 @@ TEST(TerminalWindows, SettingsDialogPrintsTheStoredSettingsAndWhereTheyAreKept) 
                      "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
                      "\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000003\n\"OUTPUT\"=\"/img\"\n");
   FileRegistry registry(files, hive, "", {});
-  SettingsStore store(registry);
+  SettingsStore store(registry, PathStyle::Posix);
   std::ostringstream out;
   TerminalWindowSystem windows("pagelark", out);
-  SettingsDialog dialog(windows, store, hive);
+  SettingsDialog dialog(windows, store, hive, PathStyle::Posix);
   EXPECT_EQ(dialog.DoModal(), kIdCancel);
   EXPECT_EQ(out.str(),
             "Pagelark の設定 (" + hive + ")\n出力解像度: 300 dpi\n出力形式: PNG\n出力先: /img\n");
@@ -74,7 +74,7 @@ TEST(TerminalWindows, SettingsDialogPrintsTheStoredSettingsAndWhereTheyAreKept) 
                      "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
                      "\"OUTPUT\"=\"-\"\n");
   out.str("");
-  SettingsDialog(windows, store, hive).DoModal();
+  SettingsDialog(windows, store, hive, PathStyle::Posix).DoModal();
   EXPECT_EQ(out.str(), "Pagelark の設定 (" + hive +
                            ")\n出力解像度: 0 dpi\n出力形式: (なし)\n出力先: "
                            "元ファイルと同じフォルダに出力する\n");

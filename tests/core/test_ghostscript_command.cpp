@@ -12,9 +12,10 @@ namespace {
 
 const PathContext kPosixCwd{PathStyle::Posix, "/home/u/cwd"};
 const PathContext kWindowsCwd{PathStyle::Windows, "C:\\cwd"};
-const GhostscriptFolders kPosixFolders{"/usr", "/run/user/1000/pagelark/work", "/usr/share/fonts"};
-const GhostscriptFolders kWindowsFolders{"C:\\gs\\gs9.56", "C:\\Temp\\Pagelark",
-                                         "C:\\Windows\\Fonts"};
+const GhostscriptFolders kPosixFolders{"/usr/bin/gs", "/run/user/1000/pagelark/work",
+                                       "/usr/share/fonts", "", {}};
+const GhostscriptFolders kWindowsFolders{"C:\\gs\\gs9.56\\bin\\gswin32c.exe", "C:\\Temp\\Pagelark",
+                                         "C:\\Windows\\Fonts", "", {}};
 
 ConversionOptions OptionsWith(std::string output, int format, int dpi = 150) {
   ConversionOptions options;
@@ -52,11 +53,10 @@ TEST(GhostscriptCommand, TwelvePiecesInOrder) {
             "-dTextAlphaBits=4 -sOutputFile=/in/a_%03d.png -f/in/a.pdf");
 }
 
-TEST(GhostscriptCommand, WindowsProgramAndExamples) {
+TEST(GhostscriptCommand, WindowsExamples) {
   const auto command =
       BuildGhostscriptCommand(OptionsWith("-", 3), kWindowsFolders, "C:\\in\\a.pdf", kWindowsCwd);
   ASSERT_TRUE(command.ok());
-  EXPECT_EQ(command->arguments[0], "C:\\gs\\gs9.56\\bin\\gswin32c.exe");
   EXPECT_EQ(PatternOf(*command), "C:\\in\\a_%03d.png");
   EXPECT_EQ(command->PageFile(1, PathStyle::Windows), "C:\\in\\a_001.png");
   EXPECT_EQ(command->PageFile(2, PathStyle::Windows), "C:\\in\\a_002.png");
@@ -177,7 +177,9 @@ TEST(GhostscriptCommand, NamesThatAreNotUtf8AreRefused) {
     const auto command =
         BuildGhostscriptCommand(OptionsWith(c.output, 2), kPosixFolders, c.input, kPosixCwd);
     EXPECT_EQ(command.ok(), c.refused == nullptr) << c.input;
-    if (c.refused != nullptr) EXPECT_NE(command.reason().find(c.refused), std::string::npos);
+    if (c.refused != nullptr) {
+      EXPECT_NE(command.reason().find(c.refused), std::string::npos);
+    }
   }
 }
 

@@ -71,8 +71,8 @@ class SettingsDialogTest : public ::testing::Test {
   // Runs the dialog; body drives it once it is up, and must end it.
   int Run(std::function<void(QWidget*)> body) {
     FileRegistry registry(files_, hive_, "", {});
-    SettingsStore store(registry);
-    SettingsDialog dialog(*windows_, store, hive_);
+    SettingsStore store(registry, PathStyle::Posix);
+    SettingsDialog dialog(*windows_, store, hive_, PathStyle::Posix);
     WhenRunning([&] {
       QWidget* window = testing::FindWindow(QString::fromUtf8("Pagelark の設定"));
       ASSERT_NE(window, nullptr);

@@ -25,8 +25,7 @@ class RealGhostscript : public ::testing::Test {
   void SetUp() override {
     const std::string gs = testing::FindOnPath("gs");
     if (gs.empty()) GTEST_SKIP() << "Ghostscript is not installed";
-    // FOLDER/bin/gs
-    folders_.ghostscript = std::filesystem::path(gs).parent_path().parent_path().string();
+    folders_.program = gs;
     folders_.work = dir_ / "work";
     folders_.fonts = "/usr/share/fonts";
     testing::MakeDirs(folders_.work);

@@ -5,17 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 
-#include "core/conversion_job.h"
+#include "core/ghostscript_command.h"
 #include "ghostscript/font_alias_block.h"
-#include "platform/posix/file_registry.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_process.h"
-#include "platform/terminal/terminal_window_system.h"
-#include "tests/support/map_environment.h"
+#include "ghostscript/installation.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace pagelark {
 namespace {
@@ -46,50 +42,40 @@ class AliasBlock : public ::testing::Test {
                            installation_ + "\"\n");
     testing::MakeDirs(dir_ / "run");
     chmod((dir_ / "run").c_str(), 0700);
-    environment_.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"}, {"XDG_DATA_DIRS", "/usr/share"}};
-    job_ = std::make_unique<ConversionJob>(JobServices{files_,
-                                                       processes_,
-                                                       windows_,
-                                                       registry_,
-                                                       environment_,
-                                                       {PathStyle::Posix, "/"},
-                                                       CodePage::kUtf8,
-                                                       ""});
-    ASSERT_EQ(job_->LocateGhostscript(), 1) << job_->LocateFailure;
-    job_->Options.Format = 3;
-    job_->Options.Dpi = 30;
-    job_->Options.Output = dir_.path();
+    host_.environment.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"},
+                                   {"XDG_DATA_DIRS", "/usr/share"}};
+    host_.NewRegistry();
+    setup_ = std::make_unique<Result<GhostscriptSetup>>(LocateGhostscript(host_.Lookup()));
+    ASSERT_TRUE(setup_->ok()) << setup_->reason();
+    options_.Format = 3;
+    options_.Dpi = 30;
+    options_.Output = dir_.path();
   }
   void TearDown() override {
-    if (job_) job_->RemoveWorkFolder();
+    if (setup_ && setup_->ok()) RemoveWorkFolder(host_.files, **setup_);
   }
 
   // The page as Ghostscript renders it with the work folder's map.
   std::string Render(const std::string& fixture, const std::string& name) {
     const std::string input = dir_ / name;
     std::filesystem::copy_file(FixturePath(fixture), input);
-    const auto command = BuildGhostscriptCommand(
-        job_->Options, {*job_->GhostscriptFolder, *job_->WorkFolder, *job_->FontsFolder}, input,
-        {PathStyle::Posix, "/"});
+    const auto command = BuildGhostscriptCommand(options_, (*setup_)->Folders(), input,
+                                                 {PathStyle::Posix, "/"});
     testing::RunProgram(command->arguments, command->environment);
     return ReadFile(command->PageFile(1, PathStyle::Posix));
   }
   // The work folder's map without the aliases, as Ghostscript's own.
   void DropTheBlock() {
-    const std::string map = *job_->WorkFolder + "/cidfmap";
+    const std::string map = (*setup_)->work_folder.path + "/cidfmap";
     const std::string content = ReadFile(map);
     testing::WriteFile(map, content.substr(0, content.size() - FontAliasBlock().size()));
   }
 
   testing::TempDir dir_;
   std::string installation_;
-  PosixFileSystem files_;
-  PosixProcessService processes_;
-  std::ostringstream shown_;
-  TerminalWindowSystem windows_{"pagelark", shown_};
-  testing::MapEnvironment environment_;
-  FileRegistry registry_{files_, dir_ / "user.reg", dir_ / "machine.reg", {}};
-  std::unique_ptr<ConversionJob> job_;
+  testing::TestHost host_{dir_.path()};
+  ConversionOptions options_;
+  std::unique_ptr<Result<GhostscriptSetup>> setup_;
 };
 
 TEST_F(AliasBlock, PostScriptAskingForTheJapaneseNameGetsMsMincho) {

@@ -6,17 +6,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
-#include "core/conversion_job.h"
 #include "ghostscript/font_alias_block.h"
 #include "ghostscript/installation.h"
-#include "platform/posix/file_registry.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_process.h"
-#include "platform/terminal/terminal_window_system.h"
-#include "tests/support/map_environment.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace pagelark {
 namespace {
@@ -39,23 +33,22 @@ TEST(VersionNumber, StandardTextToDoubleWithAPoint) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseVersionNumber(c.name), c.value) << c.name;
 }
 
-// Counts the registry calls, to see what the lookup asked.
-class CountingRegistry : public FileRegistry {
+// Counts the keys the lookup opens, to see what it asked.
+class CountingRegistry : public Registry {
  public:
-  using FileRegistry::FileRegistry;
-  long OpenKey(RegRoot root, std::string_view path, RegKey* key) override {
+  explicit CountingRegistry(Registry& registry) : registry_(registry) {}
+  Result<RegistryKeyPtr> Open(RegRoot root, std::string_view path) override {
     ++opens;
-    return FileRegistry::OpenKey(root, path, key);
+    return registry_.Open(root, path);
   }
-  long OpenSubkey(RegKey parent, std::string_view name, RegKey* key) override {
+  Result<RegistryKeyPtr> Create(RegRoot root, std::string_view path) override {
     ++opens;
-    return FileRegistry::OpenSubkey(parent, name, key);
+    return registry_.Create(root, path);
   }
-  long CloseKey(RegKey key) override {
-    ++closes;
-    return FileRegistry::CloseKey(key);
-  }
-  int opens = 0, closes = 0;
+  int opens = 0;
+
+ private:
+  Registry& registry_;
 };
 
 class Locate : public ::testing::Test {
@@ -64,8 +57,8 @@ class Locate : public ::testing::Test {
     testing::MakeDirs(dir_ / "run");
     chmod((dir_ / "run").c_str(), 0700);
     testing::MakeDirs(dir_ / "share/fonts");
-    environment_.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"},
-                              {"XDG_DATA_DIRS", dir_ / "nowhere:" + dir_ / "share"}};
+    host_.environment.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"},
+                                   {"XDG_DATA_DIRS", dir_ / "nowhere:" + dir_ / "share"}};
   }
 
   // An installation folder with its own font map.
@@ -84,29 +77,16 @@ class Locate : public ::testing::Test {
     }
     WriteFile(dir_ / "machine.reg", text);
   }
-  std::unique_ptr<ConversionJob> Job(std::vector<FoundInstallation> found = {}) {
-    // Each job keeps its own registry; registry_ is the newest one.
-    registries_.push_back(std::make_unique<CountingRegistry>(
-        files_, dir_ / "user.reg", dir_ / "machine.reg", std::move(found)));
-    registry_ = registries_.back().get();
-    return std::make_unique<ConversionJob>(JobServices{files_,
-                                                       processes_,
-                                                       windows_,
-                                                       *registry_,
-                                                       environment_,
-                                                       {PathStyle::Posix, "/"},
-                                                       CodePage::kUtf8,
-                                                       ""});
+  // A lookup on a fresh registry, with these installations found on the system.
+  Result<GhostscriptSetup> Lookup(std::vector<FoundInstallation> found = {}) {
+    counting_ = std::make_unique<CountingRegistry>(host_.NewRegistry(std::move(found)));
+    return LocateGhostscript({host_.files, *counting_, host_.places});
   }
+  std::string WorkFolder() { return dir_ / "run/pagelark/Pagelark"; }
 
   TempDir dir_;
-  PosixFileSystem files_;
-  PosixProcessService processes_;
-  std::ostringstream shown_;
-  TerminalWindowSystem windows_{"pagelark", shown_};
-  testing::MapEnvironment environment_;
-  std::vector<std::unique_ptr<CountingRegistry>> registries_;
-  CountingRegistry* registry_ = nullptr;
+  testing::TestHost host_{dir_.path()};
+  std::unique_ptr<CountingRegistry> counting_;
 };
 
 TEST_F(Locate, ChoosesTheHighestVersionByNumber) {
@@ -127,108 +107,110 @@ TEST_F(Locate, ChoosesTheHighestVersionByNumber) {
     std::vector<std::pair<std::string, std::optional<std::string>>> subkeys;
     for (const std::string& name : c.names) subkeys.push_back({name, Install(name)});
     Register(subkeys);
-    auto job = Job();
-    EXPECT_EQ(job->LocateGhostscript(), c.chosen.empty() ? 0 : 1) << c.chosen;
+    const Result<GhostscriptSetup> setup = Lookup();
+    ASSERT_EQ(setup.ok(), !c.chosen.empty()) << c.chosen;
     if (!c.chosen.empty()) {
-      EXPECT_EQ(job->GhostscriptFolder, dir_ / ("gs/" + c.chosen));
-      EXPECT_EQ(job->GhostscriptVersion, c.chosen);
+      EXPECT_EQ(setup->folder, dir_ / ("gs/" + c.chosen));
+      EXPECT_EQ(setup->version, c.chosen);
+      EXPECT_EQ(setup->program, dir_ / ("gs/" + c.chosen + "/bin/gs"));
     }
-    EXPECT_EQ(registry_->opens, registry_->closes) << "every key closed";
   }
 }
 
 TEST_F(Locate, TheBestSubkeyAloneIsTried) {
   // The highest has no default value: no falling back to a lower one.
   Register({{"9.56", Install("9.56")}, {"10.01", std::nullopt}});
-  auto job = Job();
-  EXPECT_EQ(job->LocateGhostscript(), 0);
-  EXPECT_FALSE(job->GhostscriptFolder.has_value());
-  EXPECT_TRUE(job->WorkFolder.has_value());
-  EXPECT_EQ(job->FontsFolder, dir_ / "share/fonts");
+  Result<GhostscriptSetup> setup = Lookup();
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.reason(), "Ghostscript 10.01 のインストール先が登録されていないか、長すぎます");
+  EXPECT_TRUE(Exists(WorkFolder()));
 
   // A folder longer than a path is refused; one that ends with "/" is used as stored.
   Register({{"10.01", std::string(4096, 'x')}});
-  EXPECT_EQ(Job()->LocateGhostscript(), 0);
+  EXPECT_FALSE(Lookup().ok());
   Register({{"10.01", Install("10.01") + "/"}});
-  job = Job();
-  EXPECT_EQ(job->LocateGhostscript(), 1);
-  EXPECT_EQ(job->GhostscriptFolder, dir_ / "gs/10.01/");
+  setup = Lookup();
+  ASSERT_TRUE(setup.ok()) << setup.reason();
+  EXPECT_EQ(setup->folder, dir_ / "gs/10.01/");
 }
 
 TEST_F(Locate, NoFontsFolderFailsBeforeTheRegistryIsOpened) {
   Register({{"10.01", Install("10.01")}});
-  environment_.variables["XDG_DATA_DIRS"] = dir_ / "nowhere";
-  auto job = Job();
-  EXPECT_EQ(job->LocateGhostscript(), 0);
-  EXPECT_EQ(registry_->opens, 0);
-  EXPECT_TRUE(Exists(*job->WorkFolder)) << "the work folder is made first";
+  host_.environment.variables["XDG_DATA_DIRS"] = dir_ / "nowhere";
+  const Result<GhostscriptSetup> setup = Lookup();
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.reason(), "フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)");
+  EXPECT_EQ(counting_->opens, 0);
+  EXPECT_TRUE(Exists(WorkFolder())) << "the work folder is made first";
 }
 
 TEST_F(Locate, MissingKeyAndUnreadableFontMapFail) {
-  EXPECT_EQ(Job()->LocateGhostscript(), 0);  // no machine hive, nothing on PATH
+  // No machine hive, nothing on PATH.
+  EXPECT_EQ(Lookup().reason(), "Ghostscript が登録されておらず、PATH にも見つかりません");
   const std::string folder = Install("10.01");
   std::remove((folder + "/lib/cidfmap").c_str());
   Register({{"10.01", folder}});
-  auto job = Job();
-  EXPECT_EQ(job->LocateGhostscript(), 0);
-  EXPECT_EQ(job->GhostscriptFolder, folder);
+  EXPECT_EQ(Lookup().reason(), "Ghostscript 10.01 のフォントマップ (cidfmap) を読めません");
 }
 
 TEST_F(Locate, RegisteredHigherVersionWinsOverThePathAndDebiansGhostscriptNeedsNoSetUp) {
   const std::string gs = "/usr/bin/gs";
   if (access(gs.c_str(), X_OK) != 0) GTEST_SKIP() << "Debian's ghostscript is not installed";
-  PosixFileSystem files;
-  const std::vector<FoundInstallation> found = FindGhostscriptOnPath(files, "/usr/bin");
+  host_.environment.variables["PATH"] = "/usr/bin";
+  const std::vector<FoundInstallation> found = host_.places.DiscoverGhostscript();
   ASSERT_FALSE(found.empty());
-  environment_.variables["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
+  host_.environment.variables["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
 
-  auto job = Job(found);
-  ASSERT_EQ(job->LocateGhostscript(), 1) << job->LocateFailure;
-  EXPECT_EQ(job->GhostscriptFolder, "/usr");
-  const std::string map = ReadFile(*job->WorkFolder + "/cidfmap");
+  Result<GhostscriptSetup> setup = Lookup(found);
+  ASSERT_TRUE(setup.ok()) << setup.reason();
+  EXPECT_EQ(setup->folder, "/usr");
+  EXPECT_EQ(setup->program, "/usr/bin/gs");
+  const std::string map = ReadFile(WorkFolder() + "/cidfmap");
   EXPECT_EQ(map.substr(map.size() - FontAliasBlock().size()), FontAliasBlock());
 
   Register({{"99.0", Install("99.0")}});
-  job = Job(found);
-  ASSERT_EQ(job->LocateGhostscript(), 1);
-  EXPECT_EQ(job->GhostscriptFolder, dir_ / "gs/99.0");
+  setup = Lookup(found);
+  ASSERT_TRUE(setup.ok());
+  EXPECT_EQ(setup->folder, dir_ / "gs/99.0");
 }
 
 TEST_F(Locate, WorkFolderLivesFromTheLookupToItsRemoval) {
-  auto failed = Job();
-  EXPECT_EQ(failed->LocateGhostscript(), 0);
-  const std::string work = dir_ / "run/pagelark/Pagelark";
-  EXPECT_EQ(failed->WorkFolder, work);
-  failed.reset();
+  const std::string work = WorkFolder();
+  EXPECT_FALSE(Lookup().ok());
   EXPECT_TRUE(Exists(work)) << "left for the next run after a failed lookup";
 
   Register({{"10.01", Install("10.01")}});
-  auto job = Job();
-  ASSERT_EQ(job->LocateGhostscript(), 1);
+  Result<GhostscriptSetup> setup = Lookup();
+  ASSERT_TRUE(setup.ok());
+  EXPECT_EQ(setup->work_folder.path, work);
+  EXPECT_EQ(setup->Folders().work, work);
+  EXPECT_EQ(setup->Folders().temporary, work + "/tmp");
+  EXPECT_EQ(setup->Folders().temporary_variables, std::vector<std::string>{"TMPDIR"});
+  EXPECT_EQ(setup->Folders().fonts, dir_ / "share/fonts");
   EXPECT_TRUE(Exists(work + "/cidfmap"));
   EXPECT_TRUE(Exists(work + "/tmp"));
   struct stat info;
   ASSERT_EQ(stat(work.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(job->RemoveWorkFolder(), 0);
+  EXPECT_TRUE(RemoveWorkFolder(host_.files, *setup).ok());
   EXPECT_FALSE(Exists(work));
 }
 
 TEST_F(Locate, TwoInstancesNeverDeleteWhatTheOtherUses) {
   Register({{"10.01", Install("10.01")}});
-  auto first = Job();
-  auto second = Job();
-  ASSERT_EQ(first->LocateGhostscript(), 1);
-  ASSERT_EQ(second->LocateGhostscript(), 1);
-  const std::string map = *second->WorkFolder + "/cidfmap";
-  EXPECT_EQ(first->RemoveWorkFolder(), 0);
+  Result<GhostscriptSetup> first = Lookup();
+  Result<GhostscriptSetup> second = Lookup();
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(second.ok());
+  const std::string map = WorkFolder() + "/cidfmap";
+  EXPECT_TRUE(RemoveWorkFolder(host_.files, *first).ok());
   EXPECT_TRUE(Exists(map)) << "the second instance still uses it";
-  auto third = Job();
-  ASSERT_EQ(third->LocateGhostscript(), 1);
-  EXPECT_EQ(second->RemoveWorkFolder(), 0);
+  Result<GhostscriptSetup> third = Lookup();
+  ASSERT_TRUE(third.ok());
+  EXPECT_TRUE(RemoveWorkFolder(host_.files, *second).ok());
   EXPECT_TRUE(Exists(map));
-  EXPECT_EQ(third->RemoveWorkFolder(), 0);
-  EXPECT_FALSE(Exists(*third->WorkFolder)) << "the last one out removes it";
+  EXPECT_TRUE(RemoveWorkFolder(host_.files, *third).ok());
+  EXPECT_FALSE(Exists(WorkFolder())) << "the last one out removes it";
 }
 
 TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
@@ -263,26 +245,33 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
       ADD_FAILURE() << "cannot prepare " << c.name;
       continue;
     }
-    auto job = Job();
-    EXPECT_EQ(job->LocateGhostscript(), 0) << c.name;
-    EXPECT_FALSE(job->LocateFailure.empty()) << c.name;
+    const Result<GhostscriptSetup> setup = Lookup();
+    ASSERT_FALSE(setup.ok()) << c.name;
+    EXPECT_EQ(setup.reason().rfind("作業フォルダを使用できません: ", 0), 0u) << setup.reason();
     EXPECT_TRUE(testing::ListFolder(dir_ / "elsewhere").empty()) << c.name;
   }
+  // A folder holding the list separator is refused before it is made: the
+  // run folder exists and is the user's own, so nothing else refuses it.
   std::filesystem::remove_all(base);
-  environment_.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
-  auto job = Job();
-  EXPECT_EQ(job->LocateGhostscript(), 0);
-  EXPECT_NE(job->LocateFailure.find(":"), std::string::npos);
+  testing::MakeDirs(dir_ / "run:with colon");
+  chmod((dir_ / "run:with colon").c_str(), 0700);
+  host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
+  const Result<GhostscriptSetup> setup = Lookup();
+  ASSERT_FALSE(setup.ok());
+  EXPECT_NE(setup.reason().find("\":\" を含むパスは Ghostscript に渡せません"), std::string::npos)
+      << setup.reason();
+  EXPECT_FALSE(Exists(dir_ / "run:with colon/pagelark"));
 }
 
 TEST_F(Locate, PerUserFolderUnderTheTemporaryFolderWithoutARuntimeFolder) {
-  environment_.variables.erase("XDG_RUNTIME_DIR");
-  environment_.variables["TMPDIR"] = dir_ / "tmp/";
+  host_.environment.variables.erase("XDG_RUNTIME_DIR");
+  host_.environment.variables["TMPDIR"] = dir_ / "tmp/";
   testing::MakeDirs(dir_ / "tmp");
   Register({{"10.01", Install("10.01")}});
-  auto job = Job();
-  ASSERT_EQ(job->LocateGhostscript(), 1);
-  EXPECT_EQ(job->WorkFolder, dir_ / ("tmp/pagelark-" + std::to_string(geteuid()) + "/Pagelark"));
+  const Result<GhostscriptSetup> setup = Lookup();
+  ASSERT_TRUE(setup.ok());
+  EXPECT_EQ(setup->work_folder.path,
+            dir_ / ("tmp/pagelark-" + std::to_string(geteuid()) + "/Pagelark"));
 }
 
 TEST_F(Locate, FontMapIsTheSourceFollowedByTheBlockReplacedEachRun) {
@@ -293,9 +282,8 @@ TEST_F(Locate, FontMapIsTheSourceFollowedByTheBlockReplacedEachRun) {
     const std::string folder = Install("10.01", c.source);
     Register({{"10.01", folder}});
     for (int run = 0; run < 2; ++run) {
-      auto job = Job();
-      ASSERT_EQ(job->LocateGhostscript(), 1);
-      const std::string map = ReadFile(*job->WorkFolder + "/cidfmap");
+      ASSERT_TRUE(Lookup().ok());
+      const std::string map = ReadFile(WorkFolder() + "/cidfmap");
       EXPECT_EQ(map.size(), c.source.size() + 1154);
       EXPECT_EQ(map, c.source + FontAliasBlock());
     }

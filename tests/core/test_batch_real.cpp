@@ -39,15 +39,16 @@ TEST_F(RealBatch, CleanFilesGiveEveryPageAndAnEmptyReport) {
   const std::string pdf = Copy(FixturePath("four-pages.pdf"), "in/four.pages.pdf");
   const std::string ps = Copy(SamplePath("sample.ps"), "ps/sample.ps");
   auto job = MakeJob({"-DPI", "20", "-FORMAT", "png", "-LOG", "run.log", pdf, ps}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(job).succeeded);
   EXPECT_EQ(ListFolder(dir_ / "in"),
             (std::vector<std::string>{"four.pages.pdf", "four.pages_001.png", "four.pages_002.png",
                                       "four.pages_003.png", "four.pages_004.png"}));
   EXPECT_EQ(ListFolder(dir_ / "ps"),
             (std::vector<std::string>{"sample.ps", "sample_001.png", "sample_002.png"}));
-  EXPECT_EQ(Log(), job->services().command_line_text + "\r\n");
+  EXPECT_EQ(Log(), CommandLine() + "\r\n");
   // No report window: only the progress line was shown.
-  EXPECT_EQ(shown_.str(), "Pagelark: 現在変換作業中です...\n");
+  EXPECT_EQ(display_.events.front(), "progress");
+  EXPECT_TRUE(display_.reports.empty()) << "nothing to report, no report window";
 }
 
 TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
@@ -61,7 +62,7 @@ TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
     if (nowarn) arguments.insert(arguments.begin(), "-NOWARN");
     std::remove((dir_ / "run.log").c_str());
     auto job = MakeJob(arguments, gs_);
-    EXPECT_EQ(job->ConvertAll(), 0);
+    EXPECT_FALSE(Convert(job).succeeded);
     const std::string log = Log();
 
     std::string warnings;
@@ -93,9 +94,9 @@ TEST_F(RealBatch, MissingInputsAndFoldersAreSkipped) {
   testing::MakeDirs(dir_ / "folder.pdf");
   auto job =
       MakeJob({"-QUIET", "-DPI", "20", "-LOG", "run.log", "missing.pdf", "folder.pdf", pdf}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(job).succeeded);
   const std::string body = "変換対象のファイルが存在しません\n";
-  EXPECT_EQ(Log(), job->services().command_line_text + "\r\n" + "missing.pdf" + kError +
+  EXPECT_EQ(Log(), CommandLine() + "\r\n" + "missing.pdf" + kError +
                        std::string(kHyphenLine) + body + std::string(kEqualsLine) + "folder.pdf" +
                        kError + std::string(kHyphenLine) + body + std::string(kEqualsLine));
   EXPECT_TRUE(Exists(dir_ / "sample_002.jpg"));
@@ -107,7 +108,7 @@ TEST_F(RealBatch, InputsFromTwoFoldersWriteIntoOneOutputFolder) {
   const std::string same = Copy(SamplePath("sample.ps"), "b/first.ps");
   auto job =
       MakeJob({"-QUIET", "-DPI", "20", "-FORMAT", "tif", "-OUTPUT", "new/out", a, b, same}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(job).succeeded);
   // The folder was made; a later input with the same base name writes over.
   EXPECT_EQ(ListFolder(dir_ / "new/out"),
             (std::vector<std::string>{"first_001.tiff", "first_002.tiff", "second_001.tiff",
@@ -120,7 +121,7 @@ TEST_F(RealBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsWithTheReason) {
   const std::string ps = Copy(SamplePath("sample.ps"), "sample.ps");
   auto job =
       MakeJob({"-QUIET", "-DPI", "20", "-OUTPUT", "a file/out", "-LOG", "run.log", pdf, ps}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 0);
+  EXPECT_FALSE(Convert(job).succeeded);
   const std::string log = Log();
   for (const std::string& input : {pdf, ps}) {
     EXPECT_NE(log.find(input + kError), std::string::npos) << input;
@@ -132,11 +133,12 @@ TEST_F(RealBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsWithTheReason) {
 TEST_F(RealBatch, ShownReportAndLogHaveCrLfWithoutQuiet) {
   const std::string warns = Copy(FixturePath("warnings.ps"), "warnings.ps");
   auto job = MakeJob({"-DPI", "20", "-LOG", "run.log", warns}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 1);
+  EXPECT_TRUE(Convert(job).succeeded);
   const std::string log = Log();
   EXPECT_NE(log.find("warning: line 1\r\nwarning: line 2\r\n"), std::string::npos);
-  EXPECT_NE(shown_.str().find("Pagelark - 変換中にエラーが発生しました\n" + warns + kWarning),
-            std::string::npos);
+  ASSERT_EQ(display_.reports.size(), 1u);
+  EXPECT_EQ(display_.reports[0].rfind(WithCrLf(warns + kWarning), 0), 0u);
+  EXPECT_EQ(log.substr(log.find("\r\n") + 2), display_.reports[0]);
 }
 
 TEST_F(RealBatch, DocumentsCannotWriteIntoTheSystemTemporaryFolder) {
@@ -144,7 +146,7 @@ TEST_F(RealBatch, DocumentsCannotWriteIntoTheSystemTemporaryFolder) {
   testing::MakeDirs(dir_ / "work/tmp");
   const std::string ps = Copy(FixturePath("writes-to-tmp.ps"), "writes-to-tmp.ps");
   auto job = MakeJob({"-QUIET", "-DPI", "10", "-LOG", "run.log", ps}, gs_);
-  EXPECT_EQ(job->ConvertAll(), 0);
+  EXPECT_FALSE(Convert(job).succeeded);
   EXPECT_FALSE(Exists("/tmp/pagelark-escape-probe"));
   EXPECT_NE(Log().find(ps + kError), std::string::npos);
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -12,12 +11,9 @@
 #include <thread>
 
 #include "platform/posix/file_registry.h"
-#include "platform/hive_locations.h"
 #include "platform/posix/posix_file_system.h"
-#include "tests/support/map_environment.h"
+#include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace pagelark {
 namespace {
@@ -29,10 +25,7 @@ const std::string kSection = "[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]
 
 class Settings : public ::testing::Test {
  protected:
-  Settings() {
-    home_.variables = {{"HOME", dir_ / "home"}};
-    hive_ = UserHivePath(home_);
-  }
+  Settings() = default;
   void StoreHive(const std::string& values) {
     testing::MakeDirs(dir_ / "home/.config/pagelark");
     WriteFile(hive_, "REGEDIT4\n\n" + kSection + values);
@@ -40,27 +33,18 @@ class Settings : public ::testing::Test {
   ConversionOptions Load() {
     FileRegistry registry(files_, hive_, "", {});
     ConversionOptions options;
-    SettingsStore(registry).LoadAtStartup(options);
+    SettingsStore(registry, PathStyle::Posix).LoadAtStartup(options);
     return options;
   }
   std::optional<StoredSettings> ReadForDialog() {
     FileRegistry registry(files_, hive_, "", {});
-    return SettingsStore(registry).ReadForDialog();
+    return SettingsStore(registry, PathStyle::Posix).ReadForDialog();
   }
 
   testing::TempDir dir_;
-  testing::MapEnvironment home_;
-  std::string hive_;
+  std::string hive_ = dir_ / "home/.config/pagelark/settings.reg";
   PosixFileSystem files_;
 };
-
-TEST_F(Settings, HiveLivesUnderTheUsersConfigFolder) {
-  EXPECT_EQ(hive_, dir_ / "home/.config/pagelark/settings.reg");
-  home_.variables["XDG_CONFIG_HOME"] = dir_ / "xdg";
-  EXPECT_EQ(UserHivePath(home_), dir_ / "xdg/pagelark/settings.reg");
-  home_.variables["XDG_CONFIG_HOME"] = "relative";
-  EXPECT_EQ(UserHivePath(home_), dir_ / "home/.config/pagelark/settings.reg");
-}
 
 TEST_F(Settings, FirstRunSeedsTheKey) {
   const ConversionOptions options = Load();
@@ -135,16 +119,17 @@ TEST_F(Settings, OutputLongerThanAPathIsIgnored) {
 
 TEST_F(Settings, KeyThatCannotBeOpenedLeavesTheDefaults) {
   // A registry that refuses every key, as a hive nobody may read.
-  class Refusing : public FileRegistry {
+  class Refusing : public Registry {
    public:
-    using FileRegistry::FileRegistry;
-    long OpenKey(RegRoot, std::string_view, RegKey*) override { return reg_error::kAccessDenied; }
-    long CreateKey(RegRoot, std::string_view, RegKey*, bool*) override {
-      return reg_error::kAccessDenied;
+    Result<RegistryKeyPtr> Open(RegRoot, std::string_view) override {
+      return Status::Error("refused", reg_error::kAccessDenied);
     }
-  } refusing(files_, hive_, "", {});
+    Result<RegistryKeyPtr> Create(RegRoot, std::string_view) override {
+      return Status::Error("refused", reg_error::kAccessDenied);
+    }
+  } refusing;
   ConversionOptions options;
-  SettingsStore store(refusing);
+  SettingsStore store(refusing, PathStyle::Posix);
   store.LoadAtStartup(options);
   EXPECT_EQ(options.Dpi, 150);
   EXPECT_EQ(options.Format, 2);
@@ -159,17 +144,12 @@ TEST_F(Settings, WriteStoresExactBytesAndKeepsTheRest) {
   WriteFile(hive_, "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"x\"=\"y\"\n\n" + kSection +
                        "\"DPI\"=dword:00000001\n\"EXTRA\"=dword:00000007\n");
   FileRegistry registry(files_, hive_, "", {});
-  SettingsStore(registry).WriteSettings(300, 4, "D:\\img");
-  RegKey key = 0;
-  ASSERT_EQ(registry.OpenKey(RegRoot::kCurrentUser, kSettingsKeyPath, &key), reg_error::kSuccess);
-  RegValue value;
-  ASSERT_EQ(registry.QueryValue(key, "DPI", 4, &value), reg_error::kSuccess);
-  EXPECT_EQ(value, (RegValue{reg::kDword, std::string("\x2c\x01\0\0", 4)}));
-  ASSERT_EQ(registry.QueryValue(key, "FORMAT", 4, &value), reg_error::kSuccess);
-  EXPECT_EQ(value, (RegValue{reg::kDword, std::string("\x04\0\0\0", 4)}));
-  ASSERT_EQ(registry.QueryValue(key, "OUTPUT", 261, &value), reg_error::kSuccess);
-  EXPECT_EQ(value, (RegValue{reg::kSz, std::string("D:\\img\0", 7)}));
-  registry.CloseKey(key);
+  SettingsStore(registry, PathStyle::Posix).WriteSettings(300, 4, "D:\\img");
+  Result<RegistryKeyPtr> key = registry.Open(RegRoot::kCurrentUser, kSettingsKeyPath);
+  ASSERT_TRUE(key.ok());
+  EXPECT_EQ((*key)->Read("DPI"), (RegValue{reg::kDword, std::string("\x2c\x01\0\0", 4)}));
+  EXPECT_EQ((*key)->Read("FORMAT"), (RegValue{reg::kDword, std::string("\x04\0\0\0", 4)}));
+  EXPECT_EQ((*key)->Read("OUTPUT"), (RegValue{reg::kSz, std::string("D:\\img\0", 7)}));
   const std::string text = ReadFile(hive_);
   EXPECT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"x\"=\"y\"\n"), std::string::npos);
   EXPECT_NE(text.find("\"EXTRA\"=dword:00000007\n"), std::string::npos);
@@ -177,20 +157,15 @@ TEST_F(Settings, WriteStoresExactBytesAndKeepsTheRest) {
 }
 
 pid_t StartWriter(const std::string& hive, int id, int count) {
-  std::vector<std::string> arguments = {SETTINGS_WRITER_PATH, hive, std::to_string(id),
-                                        std::to_string(count)};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-  return pid;
+  return testing::StartProcess(testing::StartSetup(
+      {SETTINGS_WRITER_PATH, hive, std::to_string(id), std::to_string(count)}));
 }
 
 // The hive parses, and its key holds one writer's whole set.
 void ExpectOneWholeSet(PosixFileSystem& files, const std::string& hive, std::set<int>* ids) {
   FileRegistry registry(files, hive, "", {});
-  const std::optional<StoredSettings> stored = SettingsStore(registry).ReadForDialog();
+  const std::optional<StoredSettings> stored =
+      SettingsStore(registry, PathStyle::Posix).ReadForDialog();
   ASSERT_TRUE(stored.has_value()) << ReadFile(hive);
   EXPECT_EQ(stored->format, stored->dpi);
   EXPECT_EQ(stored->output, "/out/" + std::to_string(stored->dpi));
@@ -215,7 +190,7 @@ TEST_F(Settings, WritersKilledAtRandomMomentsNeverLeaveHalfASet) {
   }
   // The next write clears what killed writers left behind.
   FileRegistry registry(files_, hive_, "", {});
-  SettingsStore(registry).WriteSettings(5, 5, "/out/5");
+  SettingsStore(registry, PathStyle::Posix).WriteSettings(5, 5, "/out/5");
   EXPECT_EQ(testing::ListFolder(dir_ / "home/.config/pagelark"),
             (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
 }
@@ -235,7 +210,7 @@ TEST_F(Settings, WritersAtOnceLeaveOneCompleteSet) {
   EXPECT_EQ(ids.size(), 1u);
   // Every writer's last set was n = 39: the last writer's complete set.
   FileRegistry registry(files_, hive_, "", {});
-  EXPECT_EQ(SettingsStore(registry).ReadForDialog()->dpi % 1000, 39);
+  EXPECT_EQ(SettingsStore(registry, PathStyle::Posix).ReadForDialog()->dpi % 1000, 39);
 }
 
 }  // namespace

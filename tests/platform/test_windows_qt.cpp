@@ -12,15 +12,13 @@
 
 #include "app/progress_window.h"
 #include "app/report_dialog.h"
+#include "app/window_batch_display.h"
 #include "core/conversion_job.h"
-#include "core/message_pump.h"
-#include "platform/posix/file_registry.h"
-#include "platform/posix/posix_environment.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/posix_process.h"
 #include "platform/qt/qt_window_system.h"
 #include "tests/support/qt_helpers.h"
+#include "tests/support/standin.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_host.h"
 
 namespace pagelark {
 namespace {
@@ -63,8 +61,8 @@ TEST_F(QtWindows, ProgressNoticeIsCentredTopmostAndIgnoresEveryClosingCommand) {
   ASSERT_TRUE(progress.CreateOnDesktop());
   EXPECT_EQ(FindWindow(), nullptr) << "created hidden";
   progress.ShowWindow(true);
-  auto queue = windows_->OpenBatchQueue();
-  PumpPendingMessages(*queue);
+  auto pump = windows_->BeginBatch();
+  pump->PumpPending();
   QWidget* window = FindWindow();
   ASSERT_NE(window, nullptr);
 
@@ -85,12 +83,12 @@ TEST_F(QtWindows, ProgressNoticeIsCentredTopmostAndIgnoresEveryClosingCommand) {
   window->close();
   QCloseEvent close;
   QApplication::sendEvent(window, &close);
-  PumpPendingMessages(*queue);
+  pump->PumpPending();
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(progress.HasWindow());
   EXPECT_FALSE(SaveScreenshot(window, "progress-window").empty());
 
-  queue.reset();
+  pump.reset();
   progress.ShowWindow(false);
   EXPECT_FALSE(window->isVisible());
   progress.DestroyWindow();
@@ -182,7 +180,7 @@ TEST_F(QtWindows, ReportEndsWithEnterEscAndTheCloseBoxAlike) {
   }
 }
 
-TEST_F(QtWindows, BatchQueueHoldsCloseAndQuitRequestsUntilItEnds) {
+TEST_F(QtWindows, BatchPumpHoldsCloseAndQuitRequestsUntilItEnds) {
   // Sees what our queue lets through (filters run last-installed first).
   struct Seen : QObject {
     bool eventFilter(QObject*, QEvent* event) override {
@@ -195,13 +193,13 @@ TEST_F(QtWindows, BatchQueueHoldsCloseAndQuitRequestsUntilItEnds) {
   QWidget window;
   window.show();
   {
-    auto queue = windows_->OpenBatchQueue();
+    auto pump = windows_->BeginBatch();
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     QCoreApplication::postEvent(&window, new QCloseEvent());
     bool timer_ran = false;
     QTimer::singleShot(0, [&] { timer_ran = true; });
-    PumpPendingMessages(*queue);
-    PumpPendingMessages(*queue);
+    pump->PumpPending();
+    pump->PumpPending();
     EXPECT_TRUE(timer_ran) << "ordinary events are dispatched";
     EXPECT_EQ(seen.quits, 0);
     EXPECT_TRUE(window.isVisible());
@@ -216,26 +214,12 @@ TEST_F(QtWindows, BatchQueueHoldsCloseAndQuitRequestsUntilItEnds) {
 // its close box ends (requests held during the conversions do not hold it).
 TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
   testing::TempDir dir;
-  testing::MakeDirs(dir / "gs/bin");
-  std::filesystem::copy_file(FAKE_GHOSTSCRIPT_PATH, dir / "gs/bin/gs");
-  std::filesystem::permissions(dir / "gs/bin/gs", std::filesystem::perms::owner_all);
+  testing::TestHost host(dir.path());
+  testing::InstallStandIn(dir / "gs");
   testing::WriteFile(dir / "a.pdf", "#!fake-gs\nsleep 1200\nstderr a warning\\n\npages 1\n");
-  PosixFileSystem files;
-  PosixProcessService processes;
-  PosixEnvironment environment;
-  FileRegistry registry(files, dir / "user.reg", dir / "machine.reg", {});
-  ConversionJob job({files,
-                     processes,
-                     *windows_,
-                     registry,
-                     environment,
-                     {PathStyle::Posix, dir.path()},
-                     CodePage::kUtf8,
-                     ""});
+  ConversionJob job;
   ParseCommandLine(job.Options, {dir / "a.pdf"}, {PathStyle::Posix, dir.path()});
-  job.GhostscriptFolder = dir / "gs";
-  job.WorkFolder = dir.path();
-  job.FontsFolder = "/usr/share/fonts";
+  job.Folders = {dir / "gs/bin/gs", dir.path(), "/usr/share/fonts", "", {}};
   bool saw_notice = false, saw_report = false;
   QTimer poll;
   poll.setInterval(20);
@@ -250,7 +234,10 @@ TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
     }
   });
   poll.start();
-  EXPECT_EQ(job.ConvertAll(), 1);
+  WindowBatchDisplay display(*windows_);
+  const BatchServices services{host.files, host.processes, windows_->message_boxes(),
+                               {PathStyle::Posix, dir.path()}, CodePage::kUtf8, ""};
+  EXPECT_TRUE(ConvertAll(job, services, display).succeeded);
   EXPECT_TRUE(saw_notice);
   EXPECT_TRUE(saw_report);
 }

@@ -18,7 +18,6 @@
 namespace pagelark {
 namespace {
 
-using testing::FilledQueue;
 using testing::RecordingMessageBoxes;
 
 SpawnRequest StandIn(const std::string& script) {
@@ -28,11 +27,11 @@ SpawnRequest StandIn(const std::string& script) {
 class Runner : public ::testing::Test {
  protected:
   CaptureResult Run(const SpawnRequest& request) {
-    return RunAndCapture(request, {processes_, boxes_, queue_});
+    return RunAndCapture(request, {processes_, boxes_, [this] { ++pumps_; }});
   }
   PosixProcessService processes_;
   RecordingMessageBoxes boxes_;
-  FilledQueue queue_;
+  int pumps_ = 0;
 };
 
 TEST(CaptureGrowth, StepsOf1024SizedToTheWaitingDataAndAtLeastDoubling) {
@@ -95,7 +94,7 @@ TEST_F(Runner, ResultAndCapturedTextByHowTheChildEnds) {
   };
   for (const Case& c : cases) {
     const CaptureResult capture = Run(StandIn(c.script));
-    EXPECT_EQ(capture.result, c.result) << c.name;
+    EXPECT_EQ(capture.succeeded, c.result == 1) << c.name;
     if (c.script.rfind("stderr-fill", 0) == 0) {
       const std::size_t bytes = std::stoul(c.script.substr(12));
       EXPECT_EQ(capture.text.size(), bytes) << c.name;
@@ -109,7 +108,7 @@ TEST_F(Runner, ResultAndCapturedTextByHowTheChildEnds) {
 
 TEST_F(Runner, MissingProgramShowsOneBoxAndGivesAnEmptyText) {
   const CaptureResult capture = Run({{"/nonexistent/bin/gs", "-dSAFER"}, {}});
-  EXPECT_EQ(capture.result, 0);
+  EXPECT_FALSE(capture.succeeded);
   EXPECT_TRUE(capture.text.empty());
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text, "プロセスの作成に失敗しました");
@@ -124,8 +123,8 @@ TEST_F(Runner, PipeFailureShowsItsBox) {
       return Status::Error("too many open files");
     }
   } no_pipes;
-  const CaptureResult capture = RunAndCapture(StandIn(""), {no_pipes, boxes_, queue_});
-  EXPECT_EQ(capture.result, 0);
+  const CaptureResult capture = RunAndCapture(StandIn(""), {no_pipes, boxes_});
+  EXPECT_FALSE(capture.succeeded);
   EXPECT_TRUE(capture.text.empty());
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text, "パイプの作成に失敗しました");
@@ -133,21 +132,14 @@ TEST_F(Runner, PipeFailureShowsItsBox) {
 }
 
 TEST_F(Runner, ChildThatEndsAtOnceIsNotPumpedFor) {
-  queue_.queued = {{QueuedMessage::kPaint, 0}};
-  EXPECT_EQ(Run(StandIn("exit 0")).result, 1);
-  EXPECT_EQ(queue_.peeks, 0);
-  EXPECT_EQ(queue_.queued.size(), 1u);
+  EXPECT_TRUE(Run(StandIn("exit 0")).succeeded);
+  EXPECT_EQ(pumps_, 0);
 }
 
 TEST_F(Runner, QueueIsPumpedEverySliceWhileTheChildRuns) {
-  queue_.queued = {{QueuedMessage::kPaint, 0}, {QueuedMessage::kQuit, 0}};
-  EXPECT_EQ(Run(StandIn("sleep 1300")).result, 1);
+  EXPECT_TRUE(Run(StandIn("sleep 1300")).succeeded);
   // Slices of at most 500 ms: at least two pumps in 1.3 s.
-  EXPECT_GE(queue_.peeks, 2);
-  ASSERT_EQ(queue_.dispatched.size(), 1u);
-  // The quit request stays queued for after the run.
-  ASSERT_EQ(queue_.queued.size(), 1u);
-  EXPECT_EQ(queue_.queued.front().message, QueuedMessage::kQuit);
+  EXPECT_GE(pumps_, 2);
 }
 
 // Points one of our standard descriptors elsewhere for the length of a scope.
@@ -178,7 +170,7 @@ TEST_F(Runner, StandardInputAndOutputAreInheritedNotCaptured) {
     RedirectedFd output(1, dir / "out.txt", O_WRONLY | O_CREAT | O_TRUNC);
     capture = Run(StandIn("stdout to our standard output\\n\nstdin-to-stderr"));
   }
-  EXPECT_EQ(capture.result, 1);
+  EXPECT_TRUE(capture.succeeded);
   EXPECT_EQ(capture.text.str(), "from our standard input\n");
   EXPECT_EQ(testing::ReadFile(dir / "out.txt"), "to our standard output\n");
 }
@@ -189,7 +181,7 @@ TEST_F(Runner, EnvironmentReachesTheChild) {
   request.arguments.push_back("-dSAFER");
   request.arguments.push_back("two words");
   request.environment.push_back({"TMPDIR", "/private/tmp"});
-  EXPECT_EQ(Run(request).result, 1);
+  EXPECT_TRUE(Run(request).succeeded);
   EXPECT_EQ(testing::ReadFile(dir / "args.txt"),
             std::string(FAKE_GHOSTSCRIPT_PATH) + "\n-dSAFER\ntwo words\nTMPDIR=/private/tmp\n--\n");
 }
@@ -210,7 +202,7 @@ TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {
                                                 "-f" + testing::FixturePath(fixture)};
     const testing::Finished direct = testing::RunProgram(arguments);
     const CaptureResult capture = Run({arguments, {}});
-    EXPECT_EQ(capture.result, direct.exit_code == 0 ? 1 : 0) << fixture;
+    EXPECT_EQ(capture.succeeded, direct.exit_code == 0) << fixture;
     EXPECT_FALSE(capture.text.empty()) << fixture;
     EXPECT_EQ(capture.text.str(), direct.standard_error) << fixture;
   }
