@@ -43,10 +43,10 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   } else {
     job.Folders = setup->Folders();
     WindowBatchDisplay display(services.windows);
-    const BatchResult batch =
-        ConvertAll(job, {services.files, services.processes, boxes, services.paths,
-                         services.code_page, services.command_line_text},
-                   display);
+    const BatchResult batch = ConvertAll(job,
+                                         {services.files, services.processes, boxes, services.paths,
+                                          services.code_page, services.command_line_text},
+                                         display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
   }
   RemoveWorkFolder(services.files, *setup);

@@ -18,7 +18,6 @@ Point CenteredPosition(const Rect& desktop, const Rect& window);
 
 class ProgressWindow : public Dialog {
  public:
-
   explicit ProgressWindow(WindowSystem& windows) : Dialog(windows, ProgressTemplate()) {}
 
   bool CreateOnDesktop() { return Create(); }

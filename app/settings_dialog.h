@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings_store.h"
 #include "app/dialog_templates.h"
+#include "app/settings_store.h"
 #include "platform/dialog.h"
 
 namespace pagelark {

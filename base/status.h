@@ -13,9 +13,7 @@ class Status {
   static Status Ok() { return Status(); }
   // code: the system's own number for the failure where a caller tells
   // failures apart by it (a registry error, say); 0 when there is none.
-  static Status Error(std::string reason, long code = 0) {
-    return Status(std::move(reason), code);
-  }
+  static Status Error(std::string reason, long code = 0) { return Status(std::move(reason), code); }
 
   bool ok() const { return !reason_.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
 
   testing::TestHost host(folder.string());
   const PathContext paths{PathStyle::Posix, folder.string()};
-  const GhostscriptFolders folders{prefix + "/bin/gs", (folder / "work").string(),
-                                   "/usr/share/fonts", "", {}};
+  const GhostscriptFolders folders{
+      prefix + "/bin/gs", (folder / "work").string(), "/usr/share/fonts", "", {}};
   ConversionJob job;
   {
     std::vector<std::string> arguments = {"-QUIET"};

@@ -57,8 +57,7 @@ struct Timing {
 
 // Runs the program and waits; samples its VmHWM (its own peak, not its
 // children's) while it runs.
-Timing Run(const std::vector<std::string>& arguments, const Variables& environment,
-           long* peak_kb) {
+Timing Run(const std::vector<std::string>& arguments, const Variables& environment, long* peak_kb) {
   testing::StartSetup setup(arguments, environment);
   setup.output_file = "/dev/null";
   const auto start = std::chrono::steady_clock::now();

@@ -118,8 +118,7 @@ BatchResult Batch::Run() {
 
   if (!options_.LogPath.empty()) {
     // A log that cannot be opened is skipped without a word, as is a failed write.
-    services_.files.AppendLocked(options_.LogPath,
-                                 {services_.command_line_text, "\r\n", report_});
+    services_.files.AppendLocked(options_.LogPath, {services_.command_line_text, "\r\n", report_});
   }
   return {batch_result, std::move(report_)};
 }

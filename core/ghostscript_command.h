@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/conversion_options.h"
 #include "base/status.h"
+#include "core/conversion_options.h"
 #include "ghostscript/installation.h"
 
 namespace pagelark {

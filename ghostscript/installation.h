@@ -23,10 +23,10 @@ struct LookupServices {
 
 // The folders and variables one Ghostscript run is given.
 struct GhostscriptFolders {
-  std::string program;  // the console program
-  std::string work;     // holds the extended font map
-  std::string fonts;    // handed to Ghostscript as its font path
-  std::string temporary;  // Ghostscript's temporary folder
+  std::string program;                           // the console program
+  std::string work;                              // holds the extended font map
+  std::string fonts;                             // handed to Ghostscript as its font path
+  std::string temporary;                         // Ghostscript's temporary folder
   std::vector<std::string> temporary_variables;  // that name it for the child
 };
 

@@ -38,8 +38,8 @@ class FileKey : public RegistryKey {
     if (snapshot_->FindKey(path) == nullptr) {
       return Status::Error("no key " + path, reg_error::kFileNotFound);
     }
-    return RegistryKeyPtr(new FileKey(registry_, root_, NormalizeKeyPath(path), snapshot_, false,
-                                      false));
+    return RegistryKeyPtr(
+        new FileKey(registry_, root_, NormalizeKeyPath(path), snapshot_, false, false));
   }
 
   std::optional<RegValue> Read(std::string_view name) override {

@@ -13,8 +13,7 @@ constexpr const char* kDistributionFontMap = "/var/lib/ghostscript/fonts/cidfmap
 
 }  // namespace
 
-PosixPlaces::PosixPlaces(const Environment& environment, FileSystem& files,
-                         std::string sysconfdir)
+PosixPlaces::PosixPlaces(const Environment& environment, FileSystem& files, std::string sysconfdir)
     : environment_(environment), files_(files), sysconfdir_(std::move(sysconfdir)) {}
 
 std::string PosixPlaces::UserSettingsHive() const {
@@ -77,9 +76,8 @@ std::string PosixPlaces::PrivateBaseFolder() const {
 }
 
 std::optional<std::string> PosixPlaces::FontsFolder() const {
-  for (const std::string& folder :
-       SplitList(environment_.GetOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share"),
-                 list_separator())) {
+  for (const std::string& folder : SplitList(
+           environment_.GetOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), list_separator())) {
     if (!folder.empty() && folder[0] == '/' && files_.IsDirectory(folder + "/fonts")) {
       return (folder.back() == '/' ? folder : folder + "/") + "fonts";
     }

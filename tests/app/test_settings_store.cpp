@@ -157,8 +157,8 @@ TEST_F(Settings, WriteStoresExactBytesAndKeepsTheRest) {
 }
 
 pid_t StartWriter(const std::string& hive, int id, int count) {
-  return testing::StartProcess(testing::StartSetup(
-      {SETTINGS_WRITER_PATH, hive, std::to_string(id), std::to_string(count)}));
+  return testing::StartProcess(
+      testing::StartSetup({SETTINGS_WRITER_PATH, hive, std::to_string(id), std::to_string(count)}));
 }
 
 // The hive parses, and its key holds one writer's whole set.

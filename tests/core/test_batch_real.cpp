@@ -96,9 +96,9 @@ TEST_F(RealBatch, MissingInputsAndFoldersAreSkipped) {
       MakeJob({"-QUIET", "-DPI", "20", "-LOG", "run.log", "missing.pdf", "folder.pdf", pdf}, gs_);
   EXPECT_TRUE(Convert(job).succeeded);
   const std::string body = "変換対象のファイルが存在しません\n";
-  EXPECT_EQ(Log(), CommandLine() + "\r\n" + "missing.pdf" + kError +
-                       std::string(kHyphenLine) + body + std::string(kEqualsLine) + "folder.pdf" +
-                       kError + std::string(kHyphenLine) + body + std::string(kEqualsLine));
+  EXPECT_EQ(Log(), CommandLine() + "\r\n" + "missing.pdf" + kError + std::string(kHyphenLine) +
+                       body + std::string(kEqualsLine) + "folder.pdf" + kError +
+                       std::string(kHyphenLine) + body + std::string(kEqualsLine));
   EXPECT_TRUE(Exists(dir_ / "sample_002.jpg"));
 }
 

@@ -86,6 +86,40 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
   }
 }
 
+// Images an earlier run left under the same names are not this run's: a
+// run that writes nothing is still a run without an image, and an earlier
+// page that was cut off is not this run's fault.
+TEST_F(StandInBatch, ImagesOfAnEarlierRunAreToldFromThisRunsOwn) {
+  const std::string whole = std::string("\xFF\xD8", 2) + "earlier" + std::string("\xFF\xD9", 2);
+  struct Case {
+    const char* script;
+    bool result;
+    bool no_image_block;
+  } cases[] = {
+      {"exit 0", false, true},
+      {"pages 1", true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string input = Input("again.pdf", c.script);
+    WriteFile(dir_ / "again_001.jpg", whole);
+    WriteFile(dir_ / "again_002.jpg", "\xFF\xD8 cut off");
+    const BatchResult batch = Convert(MakeJob({"-QUIET", input}, gs_));
+    EXPECT_EQ(batch.succeeded, c.result) << c.script;
+    EXPECT_EQ(batch.report.find("画像ファイルが出力されませんでした") != std::string::npos,
+              c.no_image_block)
+        << c.script << ": " << batch.report;
+  }
+}
+
+TEST_F(StandInBatch, QuietShowsNothingAndKeepsSingleLineFeeds) {
+  const std::string input = Input("warns.pdf", "stderr careful\\n\nsleep 600\npages 1");
+  const BatchResult batch = Convert(MakeJob({"-QUIET", "-LOG", "run.log", input}, gs_));
+  EXPECT_TRUE(batch.succeeded);
+  EXPECT_TRUE(display_.events.empty()) << "no notice, no pumping, no report";
+  EXPECT_EQ(batch.report, Block(input, kWarning, "careful\n"));
+  EXPECT_EQ(Log(), CommandLine() + "\r\n" + batch.report);
+}
+
 TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisplay) {
   const std::string first = Input("first.pdf", "stderr one\\r\\n\npages 1");
   const std::string second = Input("second.pdf", "stderr two\\n\nexit 1");
@@ -93,9 +127,10 @@ TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisp
   const BatchResult batch = Convert(job);
   EXPECT_FALSE(batch.succeeded);
   // Shown and logged with "\r\n" for every "\n", also after a "\r" already there.
-  const std::string report = WithCrLf(Block(first, kWarning, "one\r\n") +
-                                      Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
-                                      Block(second, kError, "two\n"));
+  const std::string report =
+      WithCrLf(Block(first, kWarning, "one\r\n") +
+               Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
+               Block(second, kError, "two\n"));
   EXPECT_EQ(Log(), CommandLine() + "\r\n" + report);
   EXPECT_NE(Log().find("one\r\r\n"), std::string::npos);
   EXPECT_EQ(display_.reports, std::vector<std::string>{report});

@@ -12,10 +12,10 @@ namespace {
 
 const PathContext kPosixCwd{PathStyle::Posix, "/home/u/cwd"};
 const PathContext kWindowsCwd{PathStyle::Windows, "C:\\cwd"};
-const GhostscriptFolders kPosixFolders{"/usr/bin/gs", "/run/user/1000/pagelark/work",
-                                       "/usr/share/fonts", "", {}};
-const GhostscriptFolders kWindowsFolders{"C:\\gs\\gs9.56\\bin\\gswin32c.exe", "C:\\Temp\\Pagelark",
-                                         "C:\\Windows\\Fonts", "", {}};
+const GhostscriptFolders kPosixFolders{
+    "/usr/bin/gs", "/run/user/1000/pagelark/work", "/usr/share/fonts", "", {}};
+const GhostscriptFolders kWindowsFolders{
+    "C:\\gs\\gs9.56\\bin\\gswin32c.exe", "C:\\Temp\\Pagelark", "C:\\Windows\\Fonts", "", {}};
 
 ConversionOptions OptionsWith(std::string output, int format, int dpi = 150) {
   ConversionOptions options;

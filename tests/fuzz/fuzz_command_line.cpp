@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(options.Output.size() <= MaxPathLength(paths.style));
   Check(options.GetFileCount() <= static_cast<int>(arguments.size()));
 
-  const GhostscriptFolders folders{"/usr/bin/gs", "/run/user/1/pagelark/Pagelark",
-                                   "/usr/share/fonts", "/run/user/1/pagelark/Pagelark/tmp",
+  const GhostscriptFolders folders{"/usr/bin/gs",
+                                   "/run/user/1/pagelark/Pagelark",
+                                   "/usr/share/fonts",
+                                   "/run/user/1/pagelark/Pagelark/tmp",
                                    {"TMPDIR"}};
   for (const std::string& file : options.Files) {
     const Result<GhostscriptCommand> command =

@@ -59,8 +59,8 @@ class AliasBlock : public ::testing::Test {
   std::string Render(const std::string& fixture, const std::string& name) {
     const std::string input = dir_ / name;
     std::filesystem::copy_file(FixturePath(fixture), input);
-    const auto command = BuildGhostscriptCommand(options_, (*setup_)->Folders(), input,
-                                                 {PathStyle::Posix, "/"});
+    const auto command =
+        BuildGhostscriptCommand(options_, (*setup_)->Folders(), input, {PathStyle::Posix, "/"});
     testing::RunProgram(command->arguments, command->environment);
     return ReadFile(command->PageFile(1, PathStyle::Posix));
   }

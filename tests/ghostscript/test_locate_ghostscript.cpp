@@ -9,6 +9,7 @@
 
 #include "ghostscript/font_alias_block.h"
 #include "ghostscript/installation.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 
@@ -289,6 +290,37 @@ TEST_F(Locate, FontMapIsTheSourceFollowedByTheBlockReplacedEachRun) {
     }
     EXPECT_EQ(ReadFile(folder + "/lib/cidfmap"), c.source) << "Ghostscript's own map is untouched";
   }
+}
+
+// The lookup on a file system held in memory, without any process or disk:
+// an installation found on PATH, and a font map that cannot be written.
+TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) {
+  testing::MemoryFileSystem files;
+  files.Put("/opt/gs/bin/gs", "");
+  files.executables.insert("/opt/gs/bin/gs");
+  files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", "% the map\n");
+  files.CreateDirectories("/run/user/7");
+  files.CreateDirectories("/usr/share/fonts");
+  testing::MapEnvironment environment;
+  environment.variables = {{"PATH", "/usr/bin:/opt/gs/bin"}, {"XDG_RUNTIME_DIR", "/run/user/7"}};
+  const PosixPlaces places(environment, files, "/etc");
+  FileRegistry registry(files, "/home/u/settings.reg", "/etc/pagelark/machine.reg",
+                        places.DiscoverGhostscript());
+
+  Result<GhostscriptSetup> setup = LocateGhostscript({files, registry, places});
+  ASSERT_TRUE(setup.ok()) << setup.reason();
+  EXPECT_EQ(setup->program, "/opt/gs/bin/gs");
+  EXPECT_EQ(setup->version, "10.01");
+  EXPECT_EQ(setup->fonts_folder, "/usr/share/fonts");
+  EXPECT_EQ(files.files["/run/user/7/pagelark/Pagelark/cidfmap"], "% the map\n" + FontAliasBlock());
+  EXPECT_TRUE(RemoveWorkFolder(files, *setup).ok());
+  EXPECT_FALSE(files.Exists("/run/user/7/pagelark/Pagelark"));
+
+  files.failing.insert("/run/user/7/pagelark/Pagelark/cidfmap");
+  setup = LocateGhostscript({files, registry, places});
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.reason(), "Ghostscript 10.01 のフォントマップ (cidfmap) を読めません");
+  EXPECT_TRUE(files.IsDirectory("/run/user/7/pagelark/Pagelark")) << "kept for the next run";
 }
 
 }  // namespace

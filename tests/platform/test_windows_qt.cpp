@@ -235,8 +235,12 @@ TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
   });
   poll.start();
   WindowBatchDisplay display(*windows_);
-  const BatchServices services{host.files, host.processes, windows_->message_boxes(),
-                               {PathStyle::Posix, dir.path()}, CodePage::kUtf8, ""};
+  const BatchServices services{host.files,
+                               host.processes,
+                               windows_->message_boxes(),
+                               {PathStyle::Posix, dir.path()},
+                               CodePage::kUtf8,
+                               ""};
   EXPECT_TRUE(ConvertAll(job, services, display).succeeded);
   EXPECT_TRUE(saw_notice);
   EXPECT_TRUE(saw_report);

@@ -6,6 +6,7 @@
 #include "app/progress_window.h"
 #include "app/report_dialog.h"
 #include "app/settings_dialog.h"
+#include "app/window_batch_display.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/terminal/terminal_window_system.h"
@@ -44,6 +45,21 @@ TEST(TerminalWindows, ProgressPrintsOneLineAndReportPrintsTheReport) {
             "Pagelark - 変換中にエラーが発生しました\n"
             "a.pdf の変換中に警告メッセージが出力されました\n----\nwarn\n====\n");
   EXPECT_EQ(report.ReportText, before);
+}
+
+TEST(TerminalWindows, BatchShowsTheNoticeOnceAndThenTheReport) {
+  std::ostringstream out;
+  TerminalWindowSystem windows("pagelark", out);
+  WindowBatchDisplay display(windows);
+  display.ShowProgress();
+  display.Pump();
+  display.Pump();
+  display.HideProgress();
+  EXPECT_EQ(out.str(), "Pagelark: 現在変換作業中です...\n");
+  display.ShowReport("a.pdf の変換中にエラーメッセージが出力されました\r\nbroken\r\n");
+  EXPECT_EQ(out.str(),
+            "Pagelark: 現在変換作業中です...\nPagelark - 変換中にエラーが発生しました\n"
+            "a.pdf の変換中にエラーメッセージが出力されました\nbroken\n");
 }
 
 TEST(TerminalWindows, WebPagesAreNamedAndTheFolderBrowserCancels) {

@@ -173,8 +173,19 @@ class ProgramOnScreen : public Program {
     }
     return "";
   }
+  // Types the key into the window as a user would: once the window has the
+  // input focus (a key sent as soon as it is mapped can arrive before Qt
+  // has taken the focus, and be lost), through the X server's own input.
   void Key(const std::string& window, const std::string& key) {
-    RunProgram({"xdotool", "key", "--window", window, key}, {{"DISPLAY", display_.display()}});
+    const std::vector<std::pair<std::string, std::string>> on_display = {
+        {"DISPLAY", display_.display()}};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      RunProgram({"timeout", "5", "xdotool", "windowfocus", "--sync", window}, on_display);
+      const testing::Finished focused = RunProgram({"xdotool", "getwindowfocus"}, on_display);
+      if (focused.standard_output.substr(0, focused.standard_output.find('\n')) == window) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    RunProgram({"xdotool", "key", "--clearmodifiers", key}, on_display);
   }
 
   testing::VirtualDisplay display_;

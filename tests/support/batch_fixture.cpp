@@ -14,9 +14,7 @@ BatchFixture::BatchFixture() : original_directory_(std::filesystem::current_path
 
 BatchFixture::~BatchFixture() { std::filesystem::current_path(original_directory_); }
 
-std::string BatchFixture::InstallStandIn() {
-  return testing::InstallStandIn(dir_ / "fake-gs");
-}
+std::string BatchFixture::InstallStandIn() { return testing::InstallStandIn(dir_ / "fake-gs"); }
 
 std::string BatchFixture::RealGhostscriptFolder() {
   const std::string gs = FindOnPath("gs");
@@ -29,8 +27,11 @@ ConversionJob BatchFixture::MakeJob(const std::vector<std::string>& arguments,
   ConversionJob job;
   ParseCommandLine(job.Options, arguments, {PathStyle::Posix, dir_.path()});
   EXPECT_FALSE(job.Options.ParseError);
-  job.Folders = {host_.places.GhostscriptProgram(ghostscript_folder), dir_ / "work",
-                 "/usr/share/fonts", dir_ / "work/tmp", {"TMPDIR"}};
+  job.Folders = {host_.places.GhostscriptProgram(ghostscript_folder),
+                 dir_ / "work",
+                 "/usr/share/fonts",
+                 dir_ / "work/tmp",
+                 {"TMPDIR"}};
   MakeDirs(dir_ / "work/tmp");
   command_line_ = ShellJoin(arguments);
   return job;

@@ -32,8 +32,12 @@ class TestHost {
   LookupServices Lookup() { return {files, *registry_, places}; }
   BatchServices Batch(const std::string& current_directory, CodePage code_page,
                       std::string command_line_text) {
-    return {files,         processes, windows.message_boxes(), {PathStyle::Posix, current_directory},
-            code_page, std::move(command_line_text)};
+    return {files,
+            processes,
+            windows.message_boxes(),
+            {PathStyle::Posix, current_directory},
+            code_page,
+            std::move(command_line_text)};
   }
 
   std::string folder;

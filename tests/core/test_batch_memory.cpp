@@ -1,0 +1,130 @@
+// The batch on services held in memory: no process runs and no file is
+// touched, so the cases a disk or a Ghostscript cannot give on demand can be
+// given (a log that cannot be written, a child ended by a signal).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/conversion_job.h"
+#include "core/report.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/scripted_processes.h"
+
+namespace pagelark {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::RecordingDisplay;
+using testing::RecordingMessageBoxes;
+using testing::ScriptedProcesses;
+using testing::ScriptedRun;
+
+const std::string kJpeg = std::string("\xFF\xD8", 2) + "image" + std::string("\xFF\xD9", 2);
+const std::string kWarning = " の変換中に警告メッセージが出力されました\n";
+const std::string kError = " の変換中にエラーメッセージが出力されました\n";
+
+std::string Block(const std::string& path, const std::string& header, const std::string& body) {
+  return path + header + std::string(kHyphenLine) + body + std::string(kEqualsLine);
+}
+
+class MemoryBatch : public ::testing::Test {
+ protected:
+  MemoryBatch() {
+    files_.folders.insert("/in");
+    // Each "run" writes the pages its input names: "pages N", or "cut" for
+    // one whole page and a second cut off.
+    processes_.script = [this](const SpawnRequest& request) {
+      const std::string input = request.arguments.back().substr(2);  // -fPATH
+      const std::string content = files_.files[input];
+      const std::string base = input.substr(0, input.rfind('.'));
+      ScriptedRun run;
+      if (content.rfind("pages ", 0) == 0) {
+        for (int page = 1; page <= std::stoi(content.substr(6)); ++page) {
+          files_.Put(base + "_00" + std::to_string(page) + ".jpg", kJpeg);
+        }
+      } else if (content == "cut") {
+        files_.Put(base + "_001.jpg", kJpeg);
+        files_.Put(base + "_002.jpg", kJpeg.substr(0, 4));
+      } else if (content == "killed") {
+        run.signal = 9;
+      } else {
+        run.exit_code = 1;
+        run.error_text = content;
+      }
+      return run;
+    };
+  }
+
+  BatchResult Convert(const std::vector<std::string>& arguments) {
+    ConversionJob job;
+    ParseCommandLine(job.Options, arguments, {PathStyle::Posix, "/in"});
+    job.Folders = {"/gs/bin/gs", "/work", "/fonts", "/work/tmp", {"TMPDIR"}};
+    return ConvertAll(job,
+                      {files_,
+                       processes_,
+                       boxes_,
+                       {PathStyle::Posix, "/in"},
+                       CodePage::kUtf8,
+                       "the command line"},
+                      display_);
+  }
+
+  MemoryFileSystem files_;
+  ScriptedProcesses processes_;
+  RecordingMessageBoxes boxes_;
+  RecordingDisplay display_;
+};
+
+TEST_F(MemoryBatch, EachOutcomeGivesItsBlockAndTheLogGetsTheShownReport) {
+  files_.Put("/in/a.pdf", "pages 2");
+  files_.Put("/in/b.pdf", "Error: /undefined\n");
+  files_.Put("/in/c.pdf", "cut");
+  files_.Put("/in/d.pdf", "killed");
+  const BatchResult batch = Convert({"-LOG", "/in/run.log", "/in/a.pdf", "/in/b.pdf",
+                                     "/in/missing.pdf", "/in/c.pdf", "/in/d.pdf"});
+  EXPECT_FALSE(batch.succeeded);
+  const std::string report =
+      WithCrLf(Block("/in/b.pdf", kError, "Error: /undefined\n") +
+               Block("/in/missing.pdf", kError, "変換対象のファイルが存在しません\n") +
+               Block("/in/c.pdf", kError,
+                     "画像ファイルを最後まで書き込めませんでした (ディスクの空きを確かめてく"
+                     "ださい): /in/c_002.jpg\n"));
+  EXPECT_EQ(batch.report, report);
+  EXPECT_EQ(display_.reports, std::vector<std::string>{report});
+  EXPECT_EQ(files_.files["/in/run.log"], "the command line\r\n" + report);
+  // One run per input that exists, in order, each with its own arguments.
+  ASSERT_EQ(processes_.started.size(), 4u);
+  EXPECT_EQ(processes_.started[0].arguments.back(), "-f/in/a.pdf");
+  EXPECT_EQ(processes_.started[3].arguments.back(), "-f/in/d.pdf");
+  EXPECT_EQ(processes_.started[0].environment,
+            (std::vector<std::pair<std::string, std::string>>{{"TMPDIR", "/work/tmp"}}));
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(MemoryBatch, ALogThatCannotBeWrittenChangesNothingElse) {
+  files_.Put("/in/a.pdf", "pages 1");
+  files_.Put("/in/b.pdf", "broken\n");
+  files_.failing.insert("/in/run.log");
+  const BatchResult batch = Convert({"-QUIET", "-LOG", "/in/run.log", "/in/a.pdf", "/in/b.pdf"});
+  EXPECT_FALSE(batch.succeeded);
+  EXPECT_EQ(batch.report, Block("/in/b.pdf", kError, "broken\n"));
+  EXPECT_EQ(files_.files.count("/in/run.log"), 0u);
+  EXPECT_TRUE(boxes_.shown.empty()) << "a log that fails is skipped without a word";
+}
+
+TEST_F(MemoryBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsNotTheProgram) {
+  files_.Put("/in/a.pdf", "pages 1");
+  files_.failing.insert("/out/new");
+  processes_.script = [](const SpawnRequest&) {
+    return ScriptedRun{"Could not open the file /out/new/a_001.jpg .\n", 1, 0};
+  };
+  const BatchResult batch = Convert({"-QUIET", "-OUTPUT", "/out/new", "/in/a.pdf"});
+  EXPECT_FALSE(batch.succeeded);
+  EXPECT_EQ(batch.report,
+            Block("/in/a.pdf", kError, "Could not open the file /out/new/a_001.jpg .\n"));
+  EXPECT_EQ(processes_.started.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pagelark

@@ -1,0 +1,33 @@
+// A process service whose children do at once what the test says: write a
+// text to standard error, end with a code or by a signal, and leave files
+// where a real child would (in a memory file system, say).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace pagelark::testing {
+
+struct ScriptedRun {
+  std::string error_text;
+  int exit_code = 0;
+  int signal = 0;  // ended by this signal instead, when not 0
+};
+
+class ScriptedProcesses : public ProcessService {
+ public:
+  Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() override;
+  Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,
+                                              std::unique_ptr<ErrorPipe> pipe) override;
+
+  // What each child does; it may also leave files behind.
+  std::function<ScriptedRun(const SpawnRequest&)> script = [](const SpawnRequest&) {
+    return ScriptedRun{};
+  };
+  std::vector<SpawnRequest> started;
+};
+
+}  // namespace pagelark::testing
