@@ -15,6 +15,8 @@ class WindowBatchDisplay final : public BatchDisplay {
   explicit WindowBatchDisplay(WindowSystem& windows) : windows_(windows), progress_(windows) {}
 
   void ShowProgress() override;
+  // The notice says the same for every input.
+  void StartingInput(int, int, const std::string&) override {}
   void Pump() override;
   void HideProgress() override;
   // The report dialog, run modally; how it was closed does not matter.

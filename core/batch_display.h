@@ -11,6 +11,9 @@ class BatchDisplay {
   virtual ~BatchDisplay() = default;
   // The notice that conversion is under way.
   virtual void ShowProgress() = 0;
+  // The input at index (from 0) of count is about to be converted; name is
+  // the input as typed.
+  virtual void StartingInput(int index, int count, const std::string& name) = 0;
   // Dispatches pending window messages, holding close and quit requests.
   virtual void Pump() = 0;
   // The notice goes away; close and quit requests held meanwhile go through.
@@ -23,6 +26,7 @@ class BatchDisplay {
 class NoBatchDisplay final : public BatchDisplay {
  public:
   void ShowProgress() override {}
+  void StartingInput(int, int, const std::string&) override {}
   void Pump() override {}
   void HideProgress() override {}
   void ShowReport(const std::string&) override {}

@@ -89,7 +89,10 @@ BatchResult Batch::Run() {
     services_.files.CreateDirectories(OutputFolderFor(options_, "", services_.paths));
   }
 
-  for (const std::string& input : options_.Files) {
+  const int count = options_.GetFileCount();
+  for (int index = 0; index < count; ++index) {
+    const std::string& input = options_.Files[static_cast<std::size_t>(index)];
+    display_.StartingInput(index, count, input);
     if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
       // A name no file can have: said so, and a failure, not a missing file.
       AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(length.reason()) + "\n");

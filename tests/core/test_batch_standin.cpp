@@ -2,6 +2,7 @@
 // on demand: exact error text, exit codes, the damaged-page sentence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/report.h"
@@ -139,6 +140,11 @@ TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisp
   ASSERT_GE(display_.events.size(), 4u);
   EXPECT_EQ(display_.events[0], "progress");
   EXPECT_EQ(display_.events[1], "pump");
+  EXPECT_EQ(display_.events[2], "input 1/3 " + first);
+  EXPECT_NE(std::find(display_.events.begin(), display_.events.end(), "input 2/3 missing.pdf"),
+            display_.events.end());
+  EXPECT_NE(std::find(display_.events.begin(), display_.events.end(), "input 3/3 " + second),
+            display_.events.end());
   EXPECT_EQ(display_.events[display_.events.size() - 2], "hide");
   EXPECT_EQ(display_.events.back(), "report");
 }

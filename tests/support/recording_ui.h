@@ -26,11 +26,15 @@ class RecordingMessageBoxes : public MessageBoxes {
   std::vector<ShownBox> shown;
 };
 
-// Records what a batch shows: "progress", "pump", "hide" and "report", in
-// order, and the reports' texts.
+// Records what a batch shows: "progress", "input N/COUNT NAME", "pump",
+// "hide" and "report", in order, and the reports' texts.
 class RecordingDisplay : public BatchDisplay {
  public:
   void ShowProgress() override { events.push_back("progress"); }
+  void StartingInput(int index, int count, const std::string& name) override {
+    events.push_back("input " + std::to_string(index + 1) + "/" + std::to_string(count) + " " +
+                     name);
+  }
   void Pump() override { events.push_back("pump"); }
   void HideProgress() override { events.push_back("hide"); }
   void ShowReport(const std::string& report) override {
