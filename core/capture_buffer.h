@@ -27,6 +27,11 @@ class CapturedText {
       : bytes_(std::move(bytes)), length_(length) {}
 
   std::string_view view() const { return {bytes_.get(), length_}; }
+  // The bytes, to be rewritten in place; Truncate then keeps the first ones.
+  char* data() { return bytes_.get(); }
+  void Truncate(std::size_t length) {
+    if (length < length_) length_ = length;
+  }
   std::string str() const { return std::string(view()); }
   bool empty() const { return length_ == 0; }
   std::size_t size() const { return length_; }

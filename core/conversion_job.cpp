@@ -4,6 +4,7 @@
 #include "core/image_check.h"
 #include "core/report.h"
 #include "core/runner.h"
+#include "ghostscript/progress_chatter.h"
 #include "platform/system_text.h"
 
 namespace pagelark {
@@ -49,7 +50,7 @@ bool Batch::ConvertOne(const std::string& input) {
     before.push_back(*stamp);
   }
 
-  const CaptureResult capture =
+  CaptureResult capture =
       RunAndCapture({command->arguments, command->environment},
                     {services_.processes, services_.message_boxes, [this] { display_.Pump(); }});
   // Ghostscript can end with 0 without writing anything (an empty or cut-off
@@ -74,6 +75,7 @@ bool Batch::ConvertOne(const std::string& input) {
       break;
     }
   }
+  capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
   return AppendRunBlock(report_,
                         {input, exited_with_zero, capture.text.view(), wrote_image, cut_off},
                         options_.NoWarn, texts_);
@@ -107,9 +109,7 @@ BatchResult Batch::Run() {
     batch_result = ConvertOne(input) && batch_result;
   }
 
-  if (ContainsAtCharacterBoundary(report_, kDamagedPageSentence, services_.code_page)) {
-    batch_result = false;
-  }
+  if (ReportsDamage(report_, services_.code_page)) batch_result = false;
 
   // The conversions are over: close and quit requests held meanwhile go
   // through now, and the report's own window closes as it should.

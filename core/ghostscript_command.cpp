@@ -81,6 +81,10 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
       "-dSAFER",
       "-dBATCH",
       "-dNOPAUSE",
+      // What Ghostscript and the document write to standard output (most of
+      // Ghostscript 10's PDF warnings and errors) joins standard error, in
+      // the order written, so that the capture holds it.
+      "-sstdout=%stderr",
       "-I" + folders.work,
       "-sFONTPATH=" + folders.fonts,
       "-sDEVICE=" + std::string(options.GetDeviceName()),

@@ -78,6 +78,11 @@ bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
   return false;
 }
 
+bool ReportsDamage(std::string_view report, CodePage code_page) {
+  return ContainsAtCharacterBoundary(report, kDamagedPageSentence, code_page) ||
+         ContainsAtCharacterBoundary(report, kOutputMayBeIncorrect, code_page);
+}
+
 std::string WithCrLf(std::string_view text) {
   std::string converted;
   converted.reserve(text.size() + text.size() / 32);

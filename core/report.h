@@ -26,6 +26,11 @@ inline constexpr std::string_view kEqualsLine =
     "================================================================================\n";
 inline constexpr std::string_view kDamagedPageSentence =
     "File did not complete the page properly and may be damaged.";
+// What Ghostscript 10's PDF interpreter says after an error that may have
+// left a page wrong ("Page drawing error occurred.", "Couldn't initialise
+// file."); a repair that changed nothing visible says "repaired or
+// ignored" instead, and is only a warning.
+inline constexpr std::string_view kOutputMayBeIncorrect = "Output may be incorrect.";
 
 // What one Ghostscript run gave.
 struct RunOutcome {
@@ -54,6 +59,10 @@ bool IsLeadByte(CodePage code_page, unsigned char byte);
 // never begins inside a double-byte character.
 bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
                                  CodePage code_page);
+
+// Whether the report says that a page may be damaged or wrong: either
+// sentence, found at a character boundary of the code page.
+bool ReportsDamage(std::string_view report, CodePage code_page);
 
 // Every "\n" replaced by "\r\n", left to right.
 std::string WithCrLf(std::string_view text);

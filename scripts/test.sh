@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/check-layers.sh
 scripts/install-deps.sh
 scripts/build.sh build
+scripts/fetch-pdf-corpus.sh build/pdf-corpus
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/test-sanitizers.sh
 scripts/fuzz.sh "${PAGELARK_FUZZ_SECONDS:-30}"

@@ -71,8 +71,9 @@ TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
     const std::string warning_block =
         warns + kWarning + std::string(kHyphenLine) + warnings + std::string(kEqualsLine);
     EXPECT_EQ(log.find(warning_block) != std::string::npos, !nowarn) << "NOWARN " << nowarn;
-    // Ghostscript's own words for the broken file, under the error header.
-    EXPECT_NE(log.find(broken + kError + std::string(kHyphenLine) + "GPL Ghostscript"),
+    // Ghostscript's own words for the broken file, its reason first, under
+    // the error header.
+    EXPECT_NE(log.find(broken + kError + std::string(kHyphenLine) + "Error: /stackunderflow"),
               std::string::npos);
     EXPECT_NE(log.find("Unrecoverable error"), std::string::npos);
     // Ended with 0 without an image: failures, with what Ghostscript said.

@@ -210,7 +210,7 @@ TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArguments) {
   const std::string input = Input("two words.pdf", "record " + (dir_ / "args.txt") + "\npages 1");
   EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-DPI", "72", "-FORMAT", "png", input}, gs_)).succeeded);
   EXPECT_EQ(testing::ReadFile(dir_ / "args.txt"),
-            gs_ + "/bin/gs\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-I" + dir_ / "work" +
+            gs_ + "/bin/gs\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-sstdout=%stderr\n-I" + dir_ / "work" +
                 "\n-sFONTPATH=/usr/share/fonts\n-sDEVICE=png16m\n-r72\n-dGraphicsAlphaBits=4\n"
                 "-dTextAlphaBits=4\n-sOutputFile=" +
                 dir_.path() + "/two words_%03d.png\n-f" + input + "\nTMPDIR=" + dir_ / "work/tmp" +

@@ -26,10 +26,10 @@ ConversionOptions OptionsWith(std::string output, int format, int dpi = 150) {
 }
 
 std::string PatternOf(const GhostscriptCommand& command) {
-  return command.arguments.at(10).substr(std::string("-sOutputFile=").size());
+  return command.arguments.at(11).substr(std::string("-sOutputFile=").size());
 }
 
-TEST(GhostscriptCommand, TwelvePiecesInOrder) {
+TEST(GhostscriptCommand, ThirteenPiecesInOrder) {
   const auto command =
       BuildGhostscriptCommand(OptionsWith("-", 3, 300), kPosixFolders, "/in/a.pdf", kPosixCwd);
   ASSERT_TRUE(command.ok()) << command.reason();
@@ -38,6 +38,7 @@ TEST(GhostscriptCommand, TwelvePiecesInOrder) {
                                     "-dSAFER",
                                     "-dBATCH",
                                     "-dNOPAUSE",
+                                    "-sstdout=%stderr",
                                     "-I/run/user/1000/pagelark/work",
                                     "-sFONTPATH=/usr/share/fonts",
                                     "-sDEVICE=png16m",
@@ -48,7 +49,7 @@ TEST(GhostscriptCommand, TwelvePiecesInOrder) {
                                     "-f/in/a.pdf",
                                 }));
   EXPECT_EQ(ShellJoin(command->arguments),
-            "/usr/bin/gs -dSAFER -dBATCH -dNOPAUSE -I/run/user/1000/pagelark/work "
+            "/usr/bin/gs -dSAFER -dBATCH -dNOPAUSE -sstdout=%stderr -I/run/user/1000/pagelark/work "
             "-sFONTPATH=/usr/share/fonts -sDEVICE=png16m -r300 -dGraphicsAlphaBits=4 "
             "-dTextAlphaBits=4 -sOutputFile=/in/a_%03d.png -f/in/a.pdf");
 }
@@ -123,7 +124,7 @@ TEST(GhostscriptCommand, DpiIsInsertedUnchanged) {
   for (int dpi : {72, -5, 0, 2147483647}) {
     const auto command =
         BuildGhostscriptCommand(OptionsWith("-", 2, dpi), kPosixFolders, "/a.pdf", kPosixCwd);
-    EXPECT_EQ(command->arguments[7], "-r" + std::to_string(dpi));
+    EXPECT_EQ(command->arguments[8], "-r" + std::to_string(dpi));
   }
 }
 

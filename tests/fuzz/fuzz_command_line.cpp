@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Result<GhostscriptCommand> command =
         BuildGhostscriptCommand(options, folders, file, paths);
     if (!command.ok()) continue;
-    Check(command->arguments.size() == 12);
-    const std::string& output = command->arguments[10];
+    Check(command->arguments.size() == 13);
+    const std::string& output = command->arguments[11];
     Check(output.rfind("-sOutputFile=", 0) == 0);
     const std::string pattern = output.substr(13);
     Check(IsAbsolutePath(paths.style, command->output_folder));
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Placeholders(pattern) == 1);
     Check(pattern.size() >= 4 + command->extension.size() &&
           pattern.compare(pattern.size() - command->extension.size() - 4, 4, "%03d") == 0);
-    Check(command->arguments[11].rfind("-f", 0) == 0);
-    Check(IsAbsolutePath(paths.style, command->arguments[11].substr(2)));
+    Check(command->arguments[12].rfind("-f", 0) == 0);
+    Check(IsAbsolutePath(paths.style, command->arguments[12].substr(2)));
   }
   return 0;
 }

@@ -66,6 +66,10 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
   const testing::Finished clean =
       Run({"-DPI", "20", "-FORMAT", "png", dir_ / "in/sample.pdf", dir_ / "in/sample.ps"});
   EXPECT_EQ(clean.exit_code, 0) << clean.standard_error;
+  // The terminal shows the notice and nothing of Ghostscript's own chatter
+  // (banner, page numbers, fonts loaded).
+  EXPECT_EQ(clean.standard_output, "");
+  EXPECT_EQ(clean.standard_error, "Pagelark: 現在変換作業中です...\n");
   for (const char* image : {"sample_001.png", "sample_002.png"}) {
     EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
   }
