@@ -48,6 +48,8 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
                                           services.code_page, services.command_line_text},
                                          display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
+    // Interrupted, the batch has ended its run and removed its staging
+    // folder; the work folder goes too, below, before the program ends.
   }
   RemoveWorkFolder(services.files, *setup);
   return false;

@@ -18,6 +18,8 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_places.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/standard_descriptors.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/system_text.h"
 #include "platform/terminal/terminal_window_system.h"
@@ -36,6 +38,7 @@ std::string ApplicationTitle(const char* argv0) {
 
 int main(int argc, char** argv) {
   using namespace pagelark;
+  ReopenClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
   // A write past a size limit or into a closed pipe fails with its error
   // instead of ending the program; children start with the defaults again.
@@ -62,5 +65,12 @@ int main(int argc, char** argv) {
                     PathContext{places.path_style(), current.ok() ? *current : "/"},
                     ActiveCodePage(), ShellJoin(arguments), std::cerr});
   app.InitInstance(arguments);
+  if (const int signal_number = CaughtTerminationSignal(); signal_number != 0) {
+    // The batch stopped and cleaned up; end by the signal, as the caller
+    // (a shell, a session manager) expects of a program it asked to end.
+    std::cerr.flush();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+  }
   return app.ExitInstance();
 }

@@ -100,6 +100,12 @@ std::string MakeAbsolutePath(PathStyle style, std::string_view path,
   return CanonicalizePath(style, JoinPath(style, current_directory, path));
 }
 
+std::string JoinToCurrentDirectory(PathStyle style, std::string_view path,
+                                   std::string_view current_directory) {
+  if (IsAbsolutePath(style, path)) return std::string(path);
+  return JoinPath(style, current_directory, path);
+}
+
 std::string RemoveTrailingSeparator(PathStyle style, std::string_view path) {
   if (!path.empty() && IsPathSeparator(style, path.back()) && !IsRootPath(style, path)) {
     path.remove_suffix(1);

@@ -46,6 +46,11 @@ std::string CanonicalizePath(PathStyle style, std::string_view path);
 std::string MakeAbsolutePath(PathStyle style, std::string_view path,
                              std::string_view current_directory);
 
+// A relative path joined to current_directory with nothing resolved (".."
+// and links are the kernel's to follow); an absolute path as typed.
+std::string JoinToCurrentDirectory(PathStyle style, std::string_view path,
+                                   std::string_view current_directory);
+
 // Removes one trailing separator unless the path is a root folder.
 std::string RemoveTrailingSeparator(PathStyle style, std::string_view path);
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   testing::TestHost host(folder.string());
   const PathContext paths{PathStyle::Posix, folder.string()};
   const GhostscriptFolders folders{
-      prefix + "/bin/gs", (folder / "work").string(), "/usr/share/fonts", "", {}};
+      prefix + "/bin/gs", (folder / "work").string(), "/usr/share/fonts", {}};
   ConversionJob job;
   {
     std::vector<std::string> arguments = {"-QUIET"};
@@ -71,14 +71,19 @@ int main(int argc, char** argv) {
     job.Folders = folders;
   }
 
-  // The very argument vectors the batch runs.
+  // The very argument vectors the batch runs, reading the input by its name
+  // and writing into the folder they run in.
   std::vector<std::vector<std::string>> commands;
   for (const std::string& input : inputs) {
-    commands.push_back(BuildGhostscriptCommand(job.Options, folders, input, paths)->arguments);
+    commands.push_back(
+        BuildGhostscriptCommand(job.Options, folders, input, input, paths)->arguments);
   }
+  fs::create_directories(folder / "direct");
   auto run_directly = [&] {
     for (const std::vector<std::string>& command : commands) {
-      const pid_t pid = testing::StartProcess(testing::StartSetup(command));
+      testing::StartSetup setup(command);
+      setup.working_directory = (folder / "direct").string();
+      const pid_t pid = testing::StartProcess(setup);
       int status = 0;
       waitpid(pid, &status, 0);
     }

@@ -30,8 +30,9 @@ std::string FillScript(std::int64_t mebibytes) {
 void BM_RunnerCapture(benchmark::State& state) {
   PosixProcessService processes;
   SilentBoxes boxes;
-  const SpawnRequest request{{FAKE_GHOSTSCRIPT_PATH},
-                             {{"FAKE_GS_SCRIPT", FillScript(state.range(0))}}};
+  SpawnRequest request;
+  request.arguments = {FAKE_GHOSTSCRIPT_PATH};
+  request.environment = {{"FAKE_GS_SCRIPT", FillScript(state.range(0))}};
   for (auto _ : state) {
     const CaptureResult capture = RunAndCapture(request, {processes, boxes});
     if (capture.text.size() != static_cast<std::size_t>(state.range(0) << 20)) {
@@ -73,7 +74,9 @@ void BM_PlainReader(benchmark::State& state) {
 void BM_RunnerExitLatency(benchmark::State& state) {
   PosixProcessService processes;
   SilentBoxes boxes;
-  const SpawnRequest request{{FAKE_GHOSTSCRIPT_PATH}, {{"FAKE_GS_SCRIPT", "exit 0"}}};
+  SpawnRequest request;
+  request.arguments = {FAKE_GHOSTSCRIPT_PATH};
+  request.environment = {{"FAKE_GS_SCRIPT", "exit 0"}};
   for (auto _ : state) benchmark::DoNotOptimize(RunAndCapture(request, {processes, boxes}));
 }
 

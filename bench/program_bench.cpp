@@ -57,8 +57,10 @@ struct Timing {
 
 // Runs the program and waits; samples its VmHWM (its own peak, not its
 // children's) while it runs.
-Timing Run(const std::vector<std::string>& arguments, const Variables& environment, long* peak_kb) {
+Timing Run(const std::vector<std::string>& arguments, const Variables& environment, long* peak_kb,
+           const std::string& working_directory = "") {
   testing::StartSetup setup(arguments, environment);
+  setup.working_directory = working_directory;
   setup.output_file = "/dev/null";
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = testing::StartProcess(setup);
@@ -113,9 +115,8 @@ int main(int argc, char** argv) {
       options.Format = format;
       options.Output = (folder / "out").string();
       const auto command = BuildGhostscriptCommand(
-          options,
-          {"/usr/bin/gs", (folder / "direct-work").string(), "/usr/local/share/fonts", "", {}},
-          input.string(), {PathStyle::Posix, "/"});
+          options, {"/usr/bin/gs", (folder / "direct-work").string(), "/usr/local/share/fonts", {}},
+          input.string(), input.string(), {PathStyle::Posix, "/"});
       const std::vector<std::string> program = {PAGELARK_PROGRAM_PATH,
                                                 "-QUIET",
                                                 "-DPI",
@@ -132,9 +133,9 @@ int main(int argc, char** argv) {
         Timing p, d;
         if (pair % 2 == 0) {
           p = Run(program, environment, &peak_kb);
-          d = Run(command->arguments, direct_environment, nullptr);
+          d = Run(command->arguments, direct_environment, nullptr, (folder / "out").string());
         } else {
-          d = Run(command->arguments, direct_environment, nullptr);
+          d = Run(command->arguments, direct_environment, nullptr, (folder / "out").string());
           p = Run(program, environment, &peak_kb);
         }
         ratios.push_back(p.wall / d.wall);

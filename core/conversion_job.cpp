@@ -1,9 +1,9 @@
 #include "core/conversion_job.h"
 
 #include "core/ghostscript_command.h"
-#include "core/image_check.h"
 #include "core/report.h"
 #include "core/runner.h"
+#include "core/staging.h"
 #include "ghostscript/progress_chatter.h"
 #include "platform/system_text.h"
 
@@ -32,52 +32,41 @@ class Batch {
   BatchDisplay& display_;
   const ReportTexts texts_;
   std::string report_;
+  bool interrupted_ = false;
 };
 
 bool Batch::ConvertOne(const std::string& input) {
   FileSystem& files = services_.files;
   const PathStyle style = services_.paths.style;
-  Result<GhostscriptCommand> command =
-      BuildGhostscriptCommand(options_, folders_, input, services_.paths);
-  if (!command.ok()) {
-    AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(command.reason()) + "\n");
+  auto fail = [&](const std::string& body) {
+    AppendBlock(report_, input, texts_.error_header, body + "\n");
     return false;
-  }
-  // The page images already there, to tell them from the ones this run writes.
-  auto page_file = [&](int page) { return command->PageFile(page, style); };
-  std::vector<FileStamp> before;
-  while (const std::optional<FileStamp> stamp = files.Stamp(page_file(before.size() + 1))) {
-    before.push_back(*stamp);
-  }
+  };
+  // Opened here, as the kernel resolves the name; Ghostscript reads exactly
+  // this file, whatever its name's bytes.
+  Result<std::unique_ptr<InheritedFile>> opened = services_.processes.OpenForChild(input);
+  if (!opened.ok()) return fail(texts_.open_failed_body + opened.reason());
+  Result<GhostscriptCommand> command =
+      BuildGhostscriptCommand(options_, folders_, input, (*opened)->child_name(), services_.paths);
+  if (!command.ok()) return fail(Utf8ToSystem(command.reason()));
+  Result<StagingFolder> staging = StagingFolder::Make(files, command->output_folder, style);
+  if (!staging.ok()) return fail(texts_.staging_failed_body + staging.reason());
 
-  CaptureResult capture =
-      RunAndCapture({command->arguments, command->environment},
-                    {services_.processes, services_.message_boxes, [this] { display_.Pump(); }});
-  // Ghostscript can end with 0 without writing anything (an empty or cut-off
-  // file, an output it may not open), or with an image cut off (a full disk);
-  // those are failures too.
-  const bool exited_with_zero = capture.succeeded;
-  bool wrote_image = false;
-  std::string cut_off;
-  for (int page = 1; exited_with_zero; ++page) {
-    const std::optional<FileStamp> stamp = files.Stamp(page_file(page));
-    if (!stamp || (static_cast<std::size_t>(page) <= before.size() && *stamp == before[page - 1])) {
-      break;  // the last page this run wrote was the one before
-    }
-    wrote_image = true;
-    const std::string file = page_file(page);
-    const ReadBytes read = [&](std::uint64_t offset, std::size_t length) {
-      const Result<std::string> bytes = files.ReadAt(file, offset, length);
-      return bytes.ok() ? *bytes : std::string();
-    };
-    if (!ImageLooksComplete(options_.Format, static_cast<std::uint64_t>(stamp->size), read)) {
-      cut_off = file;
-      break;
-    }
+  SpawnRequest request{command->arguments, command->environment, staging->path(), opened->get()};
+  CaptureResult capture = RunAndCapture(
+      request, {services_.processes, services_.message_boxes, [this] { display_.Pump(); }});
+  if (capture.interrupted) {
+    interrupted_ = true;
+    return false;  // nothing of an interrupted run is published
   }
+  // Only whole pages reach their final names. Ghostscript can end with 0
+  // without writing anything (an empty or cut-off file, an output it may not
+  // open), or with a page cut off (a full disk); those are failures too.
+  const Published published = PublishPages(files, *staging, *command, options_.Format, style);
   capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
   return AppendRunBlock(report_,
-                        {input, exited_with_zero, capture.text.view(), wrote_image, cut_off},
+                        {input, capture.succeeded, capture.text.view(), published.any_page,
+                         published.cut_off, published.not_placed},
                         options_.NoWarn, texts_);
 }
 
@@ -91,8 +80,15 @@ BatchResult Batch::Run() {
     services_.files.CreateDirectories(OutputFolderFor(options_, "", services_.paths));
   }
 
+  // A request to end the program (a closed terminal, kill) ends the run
+  // under way and the batch, instead of the program in the middle of it.
+  const std::unique_ptr<TerminationWatch> watch = services_.processes.WatchForTermination();
   const int count = options_.GetFileCount();
-  for (int index = 0; index < count; ++index) {
+  for (int index = 0; index < count && !interrupted_; ++index) {
+    if (services_.processes.TerminationRequested()) {
+      interrupted_ = true;
+      break;
+    }
     const std::string& input = options_.Files[static_cast<std::size_t>(index)];
     display_.StartingInput(index, count, input);
     if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
@@ -114,6 +110,7 @@ BatchResult Batch::Run() {
   // The conversions are over: close and quit requests held meanwhile go
   // through now, and the report's own window closes as it should.
   display_.HideProgress();
+  if (interrupted_) return {false, std::move(report_), true};
   if (!options_.Quiet && !report_.empty()) {
     report_ = WithCrLf(report_);
     display_.ShowReport(report_);
@@ -123,7 +120,7 @@ BatchResult Batch::Run() {
     // A log that cannot be opened is skipped without a word, as is a failed write.
     services_.files.AppendLocked(options_.LogPath, {services_.command_line_text, "\r\n", report_});
   }
-  return {batch_result, std::move(report_)};
+  return {batch_result, std::move(report_), false};
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ struct BatchResult {
   bool succeeded = true;
   // As the log received it: with "\r\n" line ends when it was shown.
   std::string report;
+  // The program was asked to end: the batch stopped with the run under way,
+  // showed no report and wrote no log record.
+  bool interrupted = false;
 };
 
 // Converts every input, shows the progress notice and the report on the

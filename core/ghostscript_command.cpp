@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "base/utf8.h"
-
 namespace pagelark {
 
 namespace {
@@ -21,16 +19,25 @@ std::string GhostscriptCommand::PageFile(int page, PathStyle style) const {
   return output_folder + PathSeparator(style) + base_name + "_" + number + extension;
 }
 
+std::string GhostscriptCommand::StagedPage(int page) const {
+  char number[16];
+  std::snprintf(number, sizeof number, "p_%03d", page);
+  return number + extension;
+}
+
 std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
                             const PathContext& paths) {
-  const std::string folder =
-      options.Output == SameFolderMarker ? FolderPart(paths.style, input) : options.Output;
-  return MakeAbsolutePath(paths.style, folder, paths.current_directory);
+  if (options.Output == SameFolderMarker) {
+    return JoinToCurrentDirectory(paths.style, FolderPart(paths.style, input),
+                                  paths.current_directory);
+  }
+  return MakeAbsolutePath(paths.style, options.Output, paths.current_directory);
 }
 
 Status CheckInputLength(std::string_view input, const PathContext& paths) {
   const std::size_t limit = MaxPathLength(paths.style);
-  const std::string absolute_input = MakeAbsolutePath(paths.style, input, paths.current_directory);
+  const std::string absolute_input =
+      JoinToCurrentDirectory(paths.style, input, paths.current_directory);
   if (absolute_input.size() > limit) {
     return Status::Error(TooLong("入力ファイルのパス", absolute_input.size(), limit));
   }
@@ -44,10 +51,10 @@ Status CheckInputLength(std::string_view input, const PathContext& paths) {
 Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,
                                                    const GhostscriptFolders& folders,
                                                    std::string_view input,
+                                                   std::string_view input_for_child,
                                                    const PathContext& paths) {
   const std::size_t limit = MaxPathLength(paths.style);
   if (Status length = CheckInputLength(input, paths); !length.ok()) return length;
-  const std::string absolute_input = MakeAbsolutePath(paths.style, input, paths.current_directory);
 
   GhostscriptCommand command;
   command.output_folder = OutputFolderFor(options, input, paths);
@@ -62,20 +69,6 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
     return Status::Error(TooLong("出力ファイル名", first_name.size(), MaxNameLength(paths.style)));
   }
 
-  // Ghostscript reads its arguments as UTF-8 and drops bytes that are not:
-  // such a name would send the images, or read the input, somewhere else.
-  if (!IsValidUtf8(absolute_input)) {
-    return Status::Error("入力ファイルの名前が UTF-8 ではないため、Ghostscript に渡せません");
-  }
-  if (!IsValidUtf8(command.output_folder)) {
-    return Status::Error("出力先のフォルダ名が UTF-8 ではないため、Ghostscript に渡せません: " +
-                         command.output_folder);
-  }
-
-  // Every "%" of the names doubled, so that the page number is the only
-  // placeholder and a "%pipe%" or "|" can never become a command.
-  const std::string pattern = EscapePercent(command.output_folder) + PathSeparator(paths.style) +
-                              EscapePercent(command.base_name) + "_%03d" + command.extension;
   command.arguments = {
       folders.program,
       "-dSAFER",
@@ -91,17 +84,17 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
       "-r" + std::to_string(options.Dpi),
       "-dGraphicsAlphaBits=4",
       "-dTextAlphaBits=4",
-      "-sOutputFile=" + pattern,
+      // Plain ASCII, relative to the staging folder: the only placeholder is
+      // the page number, and no name of the user's is ever parsed.
+      "-sOutputFile=p_%03d" + command.extension,
       // "-f" makes Ghostscript read the next text as a file name whatever
-      // it begins with ("-", "@", "%").
-      "-f" + absolute_input,
+      // it begins with.
+      "-f" + std::string(input_for_child),
   };
-  // Under -dSAFER a document may still use Ghostscript's temporary folder;
-  // that folder is the private one inside the work folder.
-  if (!folders.temporary.empty()) {
-    for (const std::string& variable : folders.temporary_variables) {
-      command.environment.emplace_back(variable, folders.temporary);
-    }
+  // Under -dSAFER a document may still use Ghostscript's temporary folder:
+  // a private one inside the staging folder, on the output's disk.
+  for (const std::string& variable : folders.temporary_variables) {
+    command.environment.emplace_back(variable, kStagedTemporaryFolder);
   }
   return command;
 }

@@ -13,6 +13,10 @@
 
 namespace pagelark {
 
+// Ghostscript never sees a user's path: it reads the input the program
+// opened (an inherited descriptor), and writes its pages into a staging
+// folder of the run's own, its current folder, under plain names that the
+// batch then renames into place.
 struct GhostscriptCommand {
   // arguments[0] is the program. Handed to the process start as they are:
   // no shell and no re-splitting ever sees them.
@@ -24,13 +28,19 @@ struct GhostscriptCommand {
   std::string base_name;
   std::string extension;
 
-  // The file Ghostscript writes for a page (1 for the first): folder,
+  // The image of a page (1 for the first) under its final name: folder,
   // separator, base name, "_", the page number in three digits, extension.
   std::string PageFile(int page, PathStyle style) const;
+  // The name Ghostscript writes that page under, in the staging folder.
+  std::string StagedPage(int page) const;
 };
 
+// The staging folder's temporary folder, for Ghostscript's own scratch files.
+inline constexpr const char* kStagedTemporaryFolder = "tmp";
+
 // The output folder of an input: its own folder with Output "-" (the current
-// folder for a bare name), else Output; made absolute either way.
+// folder for a bare name; ".." and links as the kernel resolves them, not
+// resolved as text), else Output; absolute either way.
 std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
                             const PathContext& paths);
 
@@ -38,11 +48,13 @@ std::string OutputFolderFor(const ConversionOptions& options, std::string_view i
 // longer than the platform allows: such a file cannot exist.
 Status CheckInputLength(std::string_view input, const PathContext& paths);
 
-// Fails, with the reason, only when the input or the image names would be
-// longer than the platform allows.
+// The run for input, which Ghostscript reads as input_for_child. Fails, with
+// the reason, only when the input or the image names would be longer than
+// the platform allows.
 Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& options,
                                                    const GhostscriptFolders& folders,
                                                    std::string_view input,
+                                                   std::string_view input_for_child,
                                                    const PathContext& paths);
 
 }  // namespace pagelark

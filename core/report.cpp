@@ -10,6 +10,9 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem("画像ファイルが出力されませんでした\n"),
       Utf8ToSystem(
           "画像ファイルを最後まで書き込めませんでした (ディスクの空きを確かめてください): "),
+      Utf8ToSystem("画像ファイルを出力先に置けませんでした: "),
+      Utf8ToSystem("変換対象のファイルを開けません: "),
+      Utf8ToSystem("出力先のフォルダに書き込めません: "),
   };
 }
 
@@ -26,7 +29,8 @@ bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
                     const ReportTexts& texts) {
   const bool no_image = run.exited_with_zero && !run.wrote_image;
   const bool cut_off = run.exited_with_zero && run.wrote_image && !run.cut_off_image.empty();
-  const bool succeeded = run.exited_with_zero && !no_image && !cut_off;
+  const bool not_placed = run.exited_with_zero && !run.not_placed.empty();
+  const bool succeeded = run.exited_with_zero && !no_image && !cut_off && !not_placed;
   if ((run.captured.empty() && succeeded == run.exited_with_zero) || (succeeded && no_warn)) {
     return succeeded;
   }
@@ -34,13 +38,17 @@ bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
   report.append(succeeded ? texts.warning_header : texts.error_header);
   report.append(kHyphenLine);
   report.append(run.captured);
-  if (no_image || cut_off) {
+  if (no_image || cut_off || not_placed) {
     if (!run.captured.empty() && run.captured.back() != '\n') report += '\n';
     if (no_image) {
       report.append(texts.no_image_body);
-    } else {
+    } else if (cut_off) {
       report.append(texts.cut_off_body);
       report.append(run.cut_off_image);
+      report += '\n';
+    } else {
+      report.append(texts.not_placed_body);
+      report.append(run.not_placed);
       report += '\n';
     }
   }

@@ -14,8 +14,11 @@ struct ReportTexts {
   std::string warning_header;  // " の変換中に警告メッセージが出力されました\n"
   std::string error_header;  // " の変換中にエラーメッセージが出力されました\n"
   std::string missing_body;  // "変換対象のファイルが存在しません\n"
-  std::string no_image_body;  // a run that ended with 0 but wrote no image
-  std::string cut_off_body;   // an image written only in part, before its name
+  std::string no_image_body;        // a run that ended with 0 but wrote no image
+  std::string cut_off_body;         // an image written only in part, before its name
+  std::string not_placed_body;      // a whole image that could not be put in place
+  std::string open_failed_body;     // the input cannot be opened, before why
+  std::string staging_failed_body;  // nothing can be written in the output folder
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };
@@ -39,12 +42,13 @@ struct RunOutcome {
   std::string_view captured;  // its standard error
   bool wrote_image;
   std::string_view cut_off_image = {};  // an image it wrote only in part
+  std::string_view not_placed = {};     // an image that could not be put in place, and why
 };
 
 // Adds the run's block when there is one (nothing for an empty text, and
 // under NOWARN nothing for a run that succeeded); whether the run succeeded.
-// A run that ended with 0 without an image, or with one cut off, failed,
-// and its block says so.
+// A run that ended with 0 without an image, with one cut off, or with one
+// that could not be put in place, failed, and its block says so.
 bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
                     const ReportTexts& texts);
 

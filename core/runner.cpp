@@ -38,7 +38,12 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
 
   // Each slice ends when the child writes or ends, and after 500 ms at most;
   // the queue is pumped after every slice that did not see the end.
-  while (child.Wait(kWaitSlice) != WaitOutcome::kEnded) {
+  for (WaitOutcome outcome; (outcome = child.Wait(kWaitSlice)) != WaitOutcome::kEnded;) {
+    if (outcome == WaitOutcome::kInterrupted) {
+      child.Terminate();
+      capture.interrupted = true;
+      break;
+    }
     ReadWaiting(child, buffer);
     services.pump_pending();
   }

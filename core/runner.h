@@ -25,6 +25,8 @@ struct CaptureResult {
   // Its standard error up to the first zero byte; empty when it wrote
   // nothing or did not start.
   CapturedText text;
+  // The program was asked to end while the child ran; the child was ended.
+  bool interrupted = false;
 };
 
 // The longest wait between two pumps of the message queue.

@@ -23,11 +23,11 @@ struct LookupServices {
 
 // The folders and variables one Ghostscript run is given.
 struct GhostscriptFolders {
-  std::string program;                           // the console program
-  std::string work;                              // holds the extended font map
-  std::string fonts;                             // handed to Ghostscript as its font path
-  std::string temporary;                         // Ghostscript's temporary folder
-  std::vector<std::string> temporary_variables;  // that name it for the child
+  std::string program;  // the console program
+  std::string work;     // holds the extended font map
+  std::string fonts;    // handed to Ghostscript as its font path
+  // The variables that name a child's temporary folder.
+  std::vector<std::string> temporary_variables;
 };
 
 // What the lookup found.
@@ -40,7 +40,7 @@ struct GhostscriptSetup {
   std::vector<std::string> temporary_variables;
 
   GhostscriptFolders Folders() const {
-    return {program, work_folder.path, fonts_folder, work_folder.temporary, temporary_variables};
+    return {program, work_folder.path, fonts_folder, temporary_variables};
   }
 };
 

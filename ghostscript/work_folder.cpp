@@ -7,7 +7,6 @@ Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
   const std::string base = places.PrivateBaseFolder();
   WorkFolder folder;
   folder.path = JoinPath(style, base, "Pagelark");
-  folder.temporary = JoinPath(style, folder.path, "tmp");
   if (folder.path.find(places.list_separator()) != std::string::npos) {
     return Status::Error(folder.path + ": \"" + places.list_separator() +
                          "\" を含むパスは Ghostscript に渡せません");
@@ -19,9 +18,7 @@ Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
       files.Lock(JoinPath(style, base, "Pagelark.lock"), false);
   if (!lock.ok()) return lock.status();
   folder.lock = std::move(lock).value();
-  for (const std::string& path : {folder.path, folder.temporary}) {
-    if (Status status = files.EnsurePrivateFolder(path); !status.ok()) return status;
-  }
+  if (Status status = files.EnsurePrivateFolder(folder.path); !status.ok()) return status;
   return folder;
 }
 

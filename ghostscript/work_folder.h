@@ -14,14 +14,12 @@ namespace pagelark {
 
 struct WorkFolder {
   std::string path;
-  std::string temporary;           // Ghostscript's temporary folder inside it
   std::unique_ptr<FileLock> lock;  // shared while this instance uses it
 };
 
-// Makes (or finds) the work folder and its Ghostscript temporary folder in
-// the user's private base folder, refusing anything that is not this
-// user's own folder, and a path that holds the list separator (Ghostscript
-// splits its folder lists there).
+// Makes (or finds) the work folder in the user's private base folder, refusing anything that is not
+// this user's own folder, and a path that holds the list separator (Ghostscript splits its folder
+// lists there).
 Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places);
 
 // Deletes the work folder when no other instance uses it, and lets it go.

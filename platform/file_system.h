@@ -57,12 +57,18 @@ class FileSystem {
   // Writes the file anew through a temporary file in the same folder and a
   // rename, so that a reader sees the old bytes or the new ones, never part.
   virtual Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) = 0;
+  // Moves from to to at once; a file or a symbolic link already at to is
+  // replaced, never written through.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
 
   // The names in a folder, sorted; empty when it cannot be read.
   virtual std::vector<std::string> ListFolder(const std::string& path) = 0;
   virtual bool IsExecutableFile(const std::string& path) = 0;
 
+  // Makes a new folder of this user's alone (mode 0700) inside parent, named
+  // prefix and characters that no other folder there has; its path.
+  virtual Result<std::string> MakeUniqueFolder(const std::string& parent,
+                                               const std::string& prefix) = 0;
   // Makes the folder when missing (mode 0700) and checks that it is a real
   // folder, not a symbolic link, owned by this user and closed to others.
   virtual Status EnsurePrivateFolder(const std::string& path) = 0;

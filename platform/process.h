@@ -1,6 +1,7 @@
 // Child processes with their standard error on a pipe, as the runner needs
 // them: start from an argument vector, wait in bounded slices, read what is
-// waiting, and collect the exit status.
+// waiting, and collect the exit status; a file the program opened itself
+// handed to the child; and requests from outside to end the program.
 #pragma once
 
 #include <chrono>
@@ -14,11 +15,24 @@
 
 namespace pagelark {
 
+// A file the program has opened, to be inherited by a child, which reads it
+// under child_name(): the child reads exactly the file that was opened,
+// whatever its path's bytes, links or "..".
+class InheritedFile {
+ public:
+  virtual ~InheritedFile() = default;
+  virtual const std::string& child_name() const = 0;
+};
+
 struct SpawnRequest {
   // arguments[0] is the program's path; no shell ever sees any of them.
   std::vector<std::string> arguments;
   // Set for the child on top of the inherited environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // The child's current folder; empty for the program's own.
+  std::string working_directory;
+  // Handed to the child; must outlive the start.
+  const InheritedFile* input = nullptr;
 };
 
 // The read end of the pipe a child's standard error will go to.
@@ -31,6 +45,7 @@ enum class WaitOutcome {
   kEnded,          // the child has ended
   kOutputWaiting,  // it wrote to its standard error
   kTimedOut,       // neither, within the slice
+  kInterrupted,    // the program was asked to end (see WatchForTermination)
 };
 
 struct ExitStatus {
@@ -43,25 +58,43 @@ struct ExitStatus {
 class ChildProcess {
  public:
   virtual ~ChildProcess() = default;
-  // Returns as soon as the child has ended or has written, or after timeout.
+  // Returns as soon as the child has ended or has written, or the program
+  // was asked to end, or after timeout.
   virtual WaitOutcome Wait(std::chrono::milliseconds timeout) = 0;
   // Bytes waiting in the pipe, without removing any.
   virtual Result<std::size_t> BytesWaiting() = 0;
   // Reads up to count bytes; the number read.
   virtual Result<std::size_t> Read(char* into, std::size_t count) = 0;
-  // After Wait reported kEnded: how the child ended. Collects it once.
+  // Asks the child to end, and makes it end if it does not soon.
+  virtual void Terminate() = 0;
+  // After Wait reported kEnded, or after Terminate: how the child ended.
+  // Collects it once.
   virtual ExitStatus Finish() = 0;
+};
+
+// While it exists, requests from outside to end the program (on POSIX
+// SIGINT, SIGTERM and SIGHUP) do not end it at once: they are noted, and
+// waits return kInterrupted, so that the program can end its child and
+// clean up first.
+class TerminationWatch {
+ public:
+  virtual ~TerminationWatch() = default;
 };
 
 class ProcessService {
  public:
   virtual ~ProcessService() = default;
+  // Opens the file for a child to read; the reason when it cannot.
+  virtual Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) = 0;
   virtual Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() = 0;
   // Starts the child with the pipe's write end as its standard error and the
   // program's own standard input and output. The pipe belongs to the child
   // record afterwards, or is closed on failure.
   virtual Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,
                                                       std::unique_ptr<ErrorPipe> pipe) = 0;
+  virtual std::unique_ptr<TerminationWatch> WatchForTermination() = 0;
+  // Whether the program has been asked to end while a watch existed.
+  virtual bool TerminationRequested() = 0;
 };
 
 }  // namespace pagelark

@@ -171,6 +171,14 @@ bool PosixFileSystem::IsExecutableFile(const std::string& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
+Result<std::string> PosixFileSystem::MakeUniqueFolder(const std::string& parent,
+                                                      const std::string& prefix) {
+  std::string folder =
+      parent + (parent.empty() || parent.back() != '/' ? "/" : "") + prefix + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return Status::Error(ErrnoReason("mkdir", folder));
+  return folder;
+}
+
 Status PosixFileSystem::EnsurePrivateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     return Status::Error(ErrnoReason("mkdir", path));

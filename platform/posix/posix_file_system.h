@@ -21,6 +21,8 @@ class PosixFileSystem : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> ListFolder(const std::string& path) override;
   bool IsExecutableFile(const std::string& path) override;
+  Result<std::string> MakeUniqueFolder(const std::string& parent,
+                                       const std::string& prefix) override;
   Status EnsurePrivateFolder(const std::string& path) override;
   Status RemoveTree(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;

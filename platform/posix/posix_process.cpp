@@ -4,8 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/posix/termination_signals.h"
 #include "platform/posix/unique_fd.h"
 
 extern char** environ;
@@ -21,8 +23,19 @@ namespace pagelark {
 
 namespace {
 
-std::string Errno(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
+// The descriptor the child reads its input on, and the name it has there.
+constexpr int kChildInputDescriptor = 3;
+constexpr const char* kChildInputName = "/dev/fd/3";
+// How long a child asked to end may take before it is killed.
+constexpr std::chrono::milliseconds kTerminateGrace{1000};
+
+std::string Errno(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// The descriptor moved above the ones the child gets as 0 to 3, so that
+// setting those up never overwrites it.
+UniqueFd AboveChildDescriptors(UniqueFd fd) {
+  if (!fd.valid() || fd.get() > kChildInputDescriptor) return fd;
+  return UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, kChildInputDescriptor + 1));
 }
 
 class PosixErrorPipe : public ErrorPipe {
@@ -33,10 +46,19 @@ class PosixErrorPipe : public ErrorPipe {
   UniqueFd write_end;
 };
 
+class PosixInheritedFile : public InheritedFile {
+ public:
+  explicit PosixInheritedFile(UniqueFd fd) : fd(std::move(fd)) {}
+  const std::string& child_name() const override { return name_; }
+  UniqueFd fd;
+
+ private:
+  const std::string name_ = kChildInputName;
+};
+
 // The inherited environment with the request's variables set over it.
 std::vector<std::string> ChildEnvironment(const SpawnRequest& request) {
   std::map<std::string, std::string> variables;
-  std::vector<std::string> order;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
     if (equals == nullptr) continue;
@@ -49,13 +71,47 @@ std::vector<std::string> ChildEnvironment(const SpawnRequest& request) {
   return flat;
 }
 
+std::vector<char*> PointerArray(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child between fork and exec: only calls that are safe there. A
+// failure is written to status (as errno) and the child ends with 127.
+[[noreturn]] void BecomeChild(pid_t parent, int error_write, int input, const char* folder,
+                              char* const* argv, char* const* envp, int status) {
+  // Ghostscript dies with the program, even when the program is killed.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  // Default signal handling and nothing blocked, whatever the program's.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = 0;
+  if (::dup2(error_write, STDERR_FILENO) < 0) error = errno;
+  if (error == 0 && input >= 0 && ::dup2(input, kChildInputDescriptor) < 0) error = errno;
+  if (error == 0 && folder != nullptr && ::chdir(folder) != 0) error = errno;
+  if (error == 0) {
+    ::execve(argv[0], argv, envp);
+    error = errno;
+  }
+  [[maybe_unused]] const ssize_t written = ::write(status, &error, sizeof error);
+  ::_exit(127);
+}
+
 class PosixChildProcess : public ChildProcess {
  public:
   PosixChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd error_read)
       : pid_(pid), pidfd_(std::move(pidfd)), error_read_(std::move(error_read)) {}
 
   ~PosixChildProcess() override {
-    // A child is never stopped by us; collect it so it does not linger.
+    // Collect the child so that it does not linger.
     Finish();
   }
 
@@ -63,17 +119,20 @@ class PosixChildProcess : public ChildProcess {
     if (ended_) return WaitOutcome::kEnded;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      pollfd fds[2] = {{pidfd_.get(), POLLIN, 0}, {pipe_open_ ? error_read_.get() : -1, POLLIN, 0}};
+      pollfd fds[3] = {{pidfd_.get(), POLLIN, 0},
+                       {pipe_open_ ? error_read_.get() : -1, POLLIN, 0},
+                       {TerminationWakeDescriptor(), POLLIN, 0}};
       auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (remaining.count() < 0) remaining = std::chrono::milliseconds(0);
       // Without a pidfd, look at the child at least every 10 ms.
       const int slice = pidfd_.valid() ? static_cast<int>(remaining.count())
                                        : static_cast<int>(std::min<long>(remaining.count(), 10));
-      const int ready = ::poll(fds, 2, slice);
+      const int ready = ::poll(fds, 3, slice);
       if (ready < 0 && errno != EINTR) return WaitOutcome::kTimedOut;
       // An ended child comes first: what it wrote is drained after the wait.
       if (HasEnded(ready > 0 && (fds[0].revents & POLLIN))) return WaitOutcome::kEnded;
+      if (CaughtTerminationSignal() != 0) return WaitOutcome::kInterrupted;
       if (ready > 0 && (fds[1].revents & POLLIN)) return WaitOutcome::kOutputWaiting;
       if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR))) {
         pipe_open_ = false;  // every writer closed it; keep waiting on the child alone
@@ -95,6 +154,17 @@ class PosixChildProcess : public ChildProcess {
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) return Status::Error(Errno("read", errno));
     }
+  }
+
+  void Terminate() override {
+    if (ended_) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kTerminateGrace;
+    while (!HasEnded(true) && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd = {pidfd_.get(), POLLIN, 0};
+      ::poll(&fd, 1, pidfd_.valid() ? 50 : 10);
+    }
+    if (!ended_) ::kill(pid_, SIGKILL);
   }
 
   ExitStatus Finish() override {
@@ -136,54 +206,84 @@ class PosixChildProcess : public ChildProcess {
 
 }  // namespace
 
+Result<std::unique_ptr<InheritedFile>> PosixProcessService::OpenForChild(const std::string& path) {
+  // Not blocking: opening a FIFO that has no writer must not hang.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return Status::Error(Errno(path, errno));
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return Status::Error(Errno(path, errno));
+  if (!S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file");
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  fd = AboveChildDescriptors(std::move(fd));
+  if (!fd.valid()) return Status::Error(Errno("fcntl", errno));
+  return std::unique_ptr<InheritedFile>(new PosixInheritedFile(std::move(fd)));
+}
+
 Result<std::unique_ptr<ErrorPipe>> PosixProcessService::CreateErrorPipe() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return Status::Error(Errno("pipe2", errno));
-  return std::unique_ptr<ErrorPipe>(new PosixErrorPipe(UniqueFd(ends[0]), UniqueFd(ends[1])));
+  UniqueFd read_end = AboveChildDescriptors(UniqueFd(ends[0]));
+  UniqueFd write_end = AboveChildDescriptors(UniqueFd(ends[1]));
+  if (!read_end.valid() || !write_end.valid()) return Status::Error(Errno("fcntl", errno));
+  return std::unique_ptr<ErrorPipe>(new PosixErrorPipe(std::move(read_end), std::move(write_end)));
 }
 
 Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequest& request,
                                                                  std::unique_ptr<ErrorPipe> pipe) {
   auto* error_pipe = dynamic_cast<PosixErrorPipe*>(pipe.get());
-  if (error_pipe == nullptr || request.arguments.empty())
+  const auto* input = dynamic_cast<const PosixInheritedFile*>(request.input);
+  if (error_pipe == nullptr || request.arguments.empty() ||
+      (request.input != nullptr && input == nullptr)) {
     return Status::Error("no pipe or program");
+  }
 
+  // Everything the child needs is made before the fork: after it, the child
+  // may only make calls that are safe there.
   std::vector<std::string> arguments = request.arguments;
   std::vector<std::string> environment = ChildEnvironment(request);
-  std::vector<char*> argv, envp;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = PointerArray(arguments), envp = PointerArray(environment);
+  int status_ends[2];
+  if (::pipe2(status_ends, O_CLOEXEC) != 0) return Status::Error(Errno("pipe2", errno));
+  UniqueFd status_read(status_ends[0]);
+  UniqueFd status_write = AboveChildDescriptors(UniqueFd(status_ends[1]));
+  const pid_t parent = ::getpid();
+  const char* folder =
+      request.working_directory.empty() ? nullptr : request.working_directory.c_str();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // dup2 clears close-on-exec on descriptor 2 only; the pipe's own
-  // descriptors close in the child.
-  posix_spawn_file_actions_adddup2(&actions, error_pipe->write_end.get(), STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // The child starts with default signal handling, whatever ours is.
-  sigset_t all_signals, no_signals;
-  sigfillset(&all_signals);
-  sigemptyset(&no_signals);
-  posix_spawnattr_setsigdefault(&attributes, &all_signals);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Status::Error(Errno(request.arguments[0].c_str(), error));
-
+  const pid_t pid = ::fork();
+  if (pid < 0) return Status::Error(Errno("fork", errno));
+  if (pid == 0) {
+    BecomeChild(parent, error_pipe->write_end.get(), input != nullptr ? input->fd.get() : -1,
+                folder, argv.data(), envp.data(), status_write.get());
+  }
+  status_write.Reset();
   // Only the child writes now, so the pipe reports its end when the child
   // (and anything it left running) has closed it.
   error_pipe->write_end.Reset();
+
+  // The status pipe closes at the exec; an errno on it means no exec.
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(status_read.get(), &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int ignored = 0;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+    return Status::Error(Errno(request.arguments[0], error));
+  }
   // Without pidfds (kernels before 5.3) the wait falls back to short polls.
   UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   return std::unique_ptr<ChildProcess>(
       new PosixChildProcess(pid, std::move(pidfd), std::move(error_pipe->read_end)));
 }
+
+std::unique_ptr<TerminationWatch> PosixProcessService::WatchForTermination() {
+  return WatchTerminationSignals();
+}
+
+bool PosixProcessService::TerminationRequested() { return CaughtTerminationSignal() != 0; }
 
 }  // namespace pagelark

@@ -35,17 +35,17 @@ class MemoryBatch : public ::testing::Test {
     // Each "run" writes the pages its input names: "pages N", or "cut" for
     // one whole page and a second cut off.
     processes_.script = [this](const SpawnRequest& request) {
-      const std::string input = request.arguments.back().substr(2);  // -fPATH
-      const std::string content = files_.files[input];
-      const std::string base = input.substr(0, input.rfind('.'));
+      const std::string content = files_.files[request.input->child_name()];
+      // Pages go where Ghostscript writes them: its current folder.
+      const std::string staged = request.working_directory + "/p_00";
       ScriptedRun run;
       if (content.rfind("pages ", 0) == 0) {
         for (int page = 1; page <= std::stoi(content.substr(6)); ++page) {
-          files_.Put(base + "_00" + std::to_string(page) + ".jpg", kJpeg);
+          files_.Put(staged + std::to_string(page) + ".jpg", kJpeg);
         }
       } else if (content == "cut") {
-        files_.Put(base + "_001.jpg", kJpeg);
-        files_.Put(base + "_002.jpg", kJpeg.substr(0, 4));
+        files_.Put(staged + "1.jpg", kJpeg);
+        files_.Put(staged + "2.jpg", kJpeg.substr(0, 4));
       } else if (content == "killed") {
         run.signal = 9;
       } else {
@@ -59,7 +59,7 @@ class MemoryBatch : public ::testing::Test {
   BatchResult Convert(const std::vector<std::string>& arguments) {
     ConversionJob job;
     ParseCommandLine(job.Options, arguments, {PathStyle::Posix, "/in"});
-    job.Folders = {"/gs/bin/gs", "/work", "/fonts", "/work/tmp", {"TMPDIR"}};
+    job.Folders = {"/gs/bin/gs", "/work", "/fonts", {"TMPDIR"}};
     return ConvertAll(job,
                       {files_,
                        processes_,
@@ -98,7 +98,15 @@ TEST_F(MemoryBatch, EachOutcomeGivesItsBlockAndTheLogGetsTheShownReport) {
   EXPECT_EQ(processes_.started[0].arguments.back(), "-f/in/a.pdf");
   EXPECT_EQ(processes_.started[3].arguments.back(), "-f/in/d.pdf");
   EXPECT_EQ(processes_.started[0].environment,
-            (std::vector<std::pair<std::string, std::string>>{{"TMPDIR", "/work/tmp"}}));
+            (std::vector<std::pair<std::string, std::string>>{{"TMPDIR", "tmp"}}));
+  // Whole pages under their final names, nothing of the cut one, and no
+  // staging folder left.
+  EXPECT_EQ(files_.files.count("/in/a_001.jpg") + files_.files.count("/in/a_002.jpg"), 2u);
+  EXPECT_EQ(files_.files.count("/in/c_001.jpg"), 1u);
+  EXPECT_EQ(files_.files.count("/in/c_002.jpg"), 0u);
+  EXPECT_EQ(files_.ListFolder("/in"),
+            (std::vector<std::string>{"a.pdf", "a_001.jpg", "a_002.jpg", "b.pdf", "c.pdf",
+                                      "c_001.jpg", "d.pdf", "run.log"}));
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
@@ -113,17 +121,34 @@ TEST_F(MemoryBatch, ALogThatCannotBeWrittenChangesNothingElse) {
   EXPECT_TRUE(boxes_.shown.empty()) << "a log that fails is skipped without a word";
 }
 
-TEST_F(MemoryBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsNotTheProgram) {
+TEST_F(MemoryBatch, WhatCannotBeOpenedOrWrittenFailsThatInputWithTheReasonAndRunsNothing) {
   files_.Put("/in/a.pdf", "pages 1");
+  files_.Put("/in/b.pdf", "pages 1");
+  files_.Put("/in/c.pdf", "pages 1");
   files_.failing.insert("/out/new");
-  processes_.script = [](const SpawnRequest&) {
-    return ScriptedRun{"Could not open the file /out/new/a_001.jpg .\n", 1, 0};
-  };
-  const BatchResult batch = Convert({"-QUIET", "-OUTPUT", "/out/new", "/in/a.pdf"});
+  processes_.unopenable = {"/in/b.pdf"};
+  BatchResult batch = Convert({"-QUIET", "-OUTPUT", "/out/new", "/in/a.pdf"});
   EXPECT_FALSE(batch.succeeded);
-  EXPECT_EQ(batch.report,
-            Block("/in/a.pdf", kError, "Could not open the file /out/new/a_001.jpg .\n"));
-  EXPECT_EQ(processes_.started.size(), 1u);
+  EXPECT_EQ(batch.report, Block("/in/a.pdf", kError,
+                                "出力先のフォルダに書き込めません: mkdir: /out/new/.pagelark-: "
+                                "cannot write\n"));
+  batch = Convert({"-QUIET", "/in/b.pdf", "/in/c.pdf"});
+  EXPECT_FALSE(batch.succeeded);
+  EXPECT_EQ(batch.report, Block("/in/b.pdf", kError,
+                                "変換対象のファイルを開けません: /in/b.pdf: Permission denied\n"));
+  ASSERT_EQ(processes_.started.size(), 1u) << "only c.pdf ran";
+  EXPECT_EQ(processes_.inputs[0], "/in/c.pdf");
+}
+
+TEST_F(MemoryBatch, ARequestToEndStopsTheBatchWithoutReportOrLog) {
+  files_.Put("/in/a.pdf", "pages 1");
+  processes_.termination_requested = true;
+  const BatchResult batch = Convert({"-LOG", "/in/run.log", "/in/a.pdf", "/in/missing.pdf"});
+  EXPECT_TRUE(batch.interrupted);
+  EXPECT_FALSE(batch.succeeded);
+  EXPECT_TRUE(processes_.started.empty());
+  EXPECT_TRUE(display_.reports.empty());
+  EXPECT_EQ(files_.files.count("/in/run.log"), 0u);
 }
 
 }  // namespace

@@ -127,8 +127,12 @@ TEST_F(RealBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsWithTheReason) {
   for (const std::string& input : {pdf, ps}) {
     EXPECT_NE(log.find(input + kError), std::string::npos) << input;
   }
-  EXPECT_NE(log.find("Could not open the file"), std::string::npos);
-  EXPECT_NE(log.find(kNoImage), std::string::npos);
+  // Nothing can be written there, which the program says before running
+  // Ghostscript at all.
+  EXPECT_NE(log.find(kError + std::string(kHyphenLine) + "出力先のフォルダに書き込めません: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("a file/out"), std::string::npos) << log;
 }
 
 TEST_F(RealBatch, ShownReportAndLogHaveCrLfWithoutQuiet) {

@@ -206,16 +206,24 @@ TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothing)
   }
 }
 
-TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArguments) {
+TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArgumentsInItsStagingFolder) {
   const std::string input = Input("two words.pdf", "record " + (dir_ / "args.txt") + "\npages 1");
   EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-DPI", "72", "-FORMAT", "png", input}, gs_)).succeeded);
-  EXPECT_EQ(testing::ReadFile(dir_ / "args.txt"),
+  const std::string recorded = testing::ReadFile(dir_ / "args.txt");
+  const std::size_t cwd = recorded.find("cwd=");
+  ASSERT_NE(cwd, std::string::npos);
+  EXPECT_EQ(recorded.substr(0, cwd),
             gs_ + "/bin/gs\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-sstdout=%stderr\n-I" + dir_ / "work" +
                 "\n-sFONTPATH=/usr/share/fonts\n-sDEVICE=png16m\n-r72\n-dGraphicsAlphaBits=4\n"
-                "-dTextAlphaBits=4\n-sOutputFile=" +
-                dir_.path() + "/two words_%03d.png\n-f" + input + "\nTMPDIR=" + dir_ / "work/tmp" +
-                "\n--\n");
-  EXPECT_TRUE(testing::Exists(dir_ / "two words_001.png"));
+                "-dTextAlphaBits=4\n-sOutputFile=p_%03d.png\n-f/dev/fd/3\nTMPDIR=tmp\n");
+  // Ghostscript ran in a staging folder of its own next to the images,
+  // which is gone; the page is under its final name.
+  const std::string staging = recorded.substr(cwd + 4, recorded.find('\n', cwd) - cwd - 4);
+  EXPECT_EQ(staging.rfind(dir_ / ".pagelark-", 0), 0u) << staging;
+  EXPECT_FALSE(testing::Exists(staging));
+  EXPECT_EQ(testing::ListFolder(dir_.path()),
+            (std::vector<std::string>{"args.txt", "fake-gs", "two words.pdf", "two words_001.png",
+                                      "work"}));
 }
 
 }  // namespace

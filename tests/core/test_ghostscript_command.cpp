@@ -13,9 +13,12 @@ namespace {
 const PathContext kPosixCwd{PathStyle::Posix, "/home/u/cwd"};
 const PathContext kWindowsCwd{PathStyle::Windows, "C:\\cwd"};
 const GhostscriptFolders kPosixFolders{
-    "/usr/bin/gs", "/run/user/1000/pagelark/work", "/usr/share/fonts", "", {}};
-const GhostscriptFolders kWindowsFolders{
-    "C:\\gs\\gs9.56\\bin\\gswin32c.exe", "C:\\Temp\\Pagelark", "C:\\Windows\\Fonts", "", {}};
+    "/usr/bin/gs", "/run/user/1000/pagelark/work", "/usr/share/fonts", {"TMPDIR"}};
+const GhostscriptFolders kWindowsFolders{"C:\\gs\\gs9.56\\bin\\gswin32c.exe",
+                                         "C:\\Temp\\Pagelark",
+                                         "C:\\Windows\\Fonts",
+                                         {"TEMP", "TMP"}};
+constexpr const char* kChildInput = "/dev/fd/3";
 
 ConversionOptions OptionsWith(std::string output, int format, int dpi = 150) {
   ConversionOptions options;
@@ -25,13 +28,9 @@ ConversionOptions OptionsWith(std::string output, int format, int dpi = 150) {
   return options;
 }
 
-std::string PatternOf(const GhostscriptCommand& command) {
-  return command.arguments.at(11).substr(std::string("-sOutputFile=").size());
-}
-
-TEST(GhostscriptCommand, ThirteenPiecesInOrder) {
-  const auto command =
-      BuildGhostscriptCommand(OptionsWith("-", 3, 300), kPosixFolders, "/in/a.pdf", kPosixCwd);
+TEST(GhostscriptCommand, ThirteenPiecesInOrderAndNoNameOfTheUsers) {
+  const auto command = BuildGhostscriptCommand(OptionsWith("-", 3, 300), kPosixFolders,
+                                               "/in/|a b.pdf", kChildInput, kPosixCwd);
   ASSERT_TRUE(command.ok()) << command.reason();
   EXPECT_EQ(command->arguments, (std::vector<std::string>{
                                     "/usr/bin/gs",
@@ -45,85 +44,87 @@ TEST(GhostscriptCommand, ThirteenPiecesInOrder) {
                                     "-r300",
                                     "-dGraphicsAlphaBits=4",
                                     "-dTextAlphaBits=4",
-                                    "-sOutputFile=/in/a_%03d.png",
-                                    "-f/in/a.pdf",
+                                    "-sOutputFile=p_%03d.png",
+                                    "-f/dev/fd/3",
                                 }));
   EXPECT_EQ(ShellJoin(command->arguments),
             "/usr/bin/gs -dSAFER -dBATCH -dNOPAUSE -sstdout=%stderr -I/run/user/1000/pagelark/work "
             "-sFONTPATH=/usr/share/fonts -sDEVICE=png16m -r300 -dGraphicsAlphaBits=4 "
-            "-dTextAlphaBits=4 -sOutputFile=/in/a_%03d.png -f/in/a.pdf");
+            "-dTextAlphaBits=4 -sOutputFile=p_%03d.png -f/dev/fd/3");
+  // Ghostscript's scratch files go to the staging folder's own "tmp".
+  EXPECT_EQ(command->environment,
+            (std::vector<std::pair<std::string, std::string>>{{"TMPDIR", "tmp"}}));
+  EXPECT_EQ(command->StagedPage(1), "p_001.png");
+  EXPECT_EQ(command->StagedPage(12), "p_012.png");
+  EXPECT_EQ(command->PageFile(1, PathStyle::Posix), "/in/|a b_001.png");
 }
 
 TEST(GhostscriptCommand, WindowsExamples) {
-  const auto command =
-      BuildGhostscriptCommand(OptionsWith("-", 3), kWindowsFolders, "C:\\in\\a.pdf", kWindowsCwd);
+  const auto command = BuildGhostscriptCommand(OptionsWith("-", 3), kWindowsFolders,
+                                               "C:\\in\\a.pdf", "C:\\in\\a.pdf", kWindowsCwd);
   ASSERT_TRUE(command.ok());
-  EXPECT_EQ(PatternOf(*command), "C:\\in\\a_%03d.png");
+  EXPECT_EQ(command->arguments.back(), "-fC:\\in\\a.pdf");
   EXPECT_EQ(command->PageFile(1, PathStyle::Windows), "C:\\in\\a_001.png");
   EXPECT_EQ(command->PageFile(2, PathStyle::Windows), "C:\\in\\a_002.png");
+  EXPECT_EQ(command->environment,
+            (std::vector<std::pair<std::string, std::string>>{{"TEMP", "tmp"}, {"TMP", "tmp"}}));
 }
 
-// Output pattern per input, output value and path style.
-TEST(GhostscriptCommand, OutputPatterns) {
+// Where the first page lands, per input, output value and path style.
+TEST(GhostscriptCommand, ImageNames) {
   struct Case {
     PathContext paths;
     const char* output;
     int format;
     const char* input;
-    const char* pattern;
+    const char* first_page;
   } cases[] = {
-      {kPosixCwd, "-", 2, "/in/a.pdf", "/in/a_%03d.jpg"},
-      {kPosixCwd, "/img", 1, "/in/a.pdf", "/img/a_%03d.bmp"},
-      {kPosixCwd, "/img", 1, "/other/a.pdf", "/img/a_%03d.bmp"},
-      {kPosixCwd, "-", 4, "/in/a.b.pdf", "/in/a.b_%03d.tiff"},
-      {kPosixCwd, "-", 0, "/in/.pdf", "/in/_%03d.jpg"},
-      {kPosixCwd, "-", 3, "/a.pdf", "//a_%03d.png"},
-      // Relative inputs and bare names write next to the input, never in "/".
-      {kPosixCwd, "-", 3, "sub/../x/a.pdf", "/home/u/cwd/x/a_%03d.png"},
-      {kPosixCwd, "-", 3, "a.pdf", "/home/u/cwd/a_%03d.png"},
+      {kPosixCwd, "-", 2, "/in/a.pdf", "/in/a_001.jpg"},
+      {kPosixCwd, "/img", 1, "/in/a.pdf", "/img/a_001.bmp"},
+      {kPosixCwd, "/img", 1, "/other/a.pdf", "/img/a_001.bmp"},
+      {kPosixCwd, "-", 4, "/in/a.b.pdf", "/in/a.b_001.tiff"},
+      {kPosixCwd, "-", 0, "/in/.pdf", "/in/_001.jpg"},
+      {kPosixCwd, "-", 3, "/a.pdf", "//a_001.png"},
+      // Relative inputs and bare names write next to the input, never in
+      // "/"; ".." is the kernel's to resolve (through a link it is not the
+      // folder the text names).
+      {kPosixCwd, "-", 3, "sub/../x/a.pdf", "/home/u/cwd/sub/../x/a_001.png"},
+      {kPosixCwd, "-", 3, "a.pdf", "/home/u/cwd/a_001.png"},
       // A stored relative or empty folder is resolved against the current one.
-      {kPosixCwd, "img", 3, "/in/a.pdf", "/home/u/cwd/img/a_%03d.png"},
-      {kPosixCwd, "", 3, "/in/a.pdf", "/home/u/cwd/a_%03d.png"},
-      // Every "%" of the names is doubled; only the page number is a placeholder.
-      {kPosixCwd, "/o/100%d x", 3, "/in/%s%%.pdf", "/o/100%%d x/%%s%%%%_%03d.png"},
-      {kPosixCwd, "/o/|touch hit", 3, "/in/a.pdf", "/o/|touch hit/a_%03d.png"},
-      {kWindowsCwd, "-", 3, "C:\\a.pdf", "C:\\\\a_%03d.png"},
-      {kWindowsCwd, "-", 2, "a.pdf", "C:\\cwd\\a_%03d.jpg"},
-      {kWindowsCwd, "D:\\img", 4, "C:\\in\\a.b.pdf", "D:\\img\\a.b_%03d.tiff"},
+      {kPosixCwd, "img", 3, "/in/a.pdf", "/home/u/cwd/img/a_001.png"},
+      {kPosixCwd, "", 3, "/in/a.pdf", "/home/u/cwd/a_001.png"},
+      // The names are file names only: "%" and "|" are bytes like others.
+      {kPosixCwd, "/o/100%d x", 3, "/in/%s%%.pdf", "/o/100%d x/%s%%_001.png"},
+      {kPosixCwd, "/o/|touch hit", 3, "/in/a.pdf", "/o/|touch hit/a_001.png"},
+      {kWindowsCwd, "-", 3, "C:\\a.pdf", "C:\\\\a_001.png"},
+      {kWindowsCwd, "-", 2, "a.pdf", "C:\\cwd\\a_001.jpg"},
+      {kWindowsCwd, "D:\\img", 4, "C:\\in\\a.b.pdf", "D:\\img\\a.b_001.tiff"},
   };
   for (const Case& c : cases) {
     ConversionOptions options = OptionsWith(c.output, c.format);
     const auto command = BuildGhostscriptCommand(
         options, c.paths.style == PathStyle::Posix ? kPosixFolders : kWindowsFolders, c.input,
-        c.paths);
+        kChildInput, c.paths);
     ASSERT_TRUE(command.ok()) << c.input;
-    EXPECT_EQ(PatternOf(*command), c.pattern) << c.input << " output " << c.output;
+    EXPECT_EQ(command->PageFile(1, c.paths.style), c.first_page)
+        << c.input << " output " << c.output;
+    EXPECT_EQ(command->arguments.at(11), "-sOutputFile=p_%03d" + command->extension);
   }
 }
 
-TEST(GhostscriptCommand, InputIsAlwaysAnAbsoluteFileBehindF) {
-  struct Case {
-    const char* input;
-    const char* argument;
-  } cases[] = {
-      {"/in/a.pdf", "-f/in/a.pdf"},
-      {"-x.pdf", "-f/home/u/cwd/-x.pdf"},
-      {"@args.pdf", "-f/home/u/cwd/@args.pdf"},
-      {"%pipe%touch hit", "-f/home/u/cwd/%pipe%touch hit"},
-      {"./a.pdf", "-f/home/u/cwd/a.pdf"},
-  };
-  for (const Case& c : cases) {
+TEST(GhostscriptCommand, InputIsWhatTheChildReadsBehindF) {
+  for (const char* input : {"/in/a.pdf", "-x.pdf", "@args.pdf", "%pipe%touch hit", "caf\xe9.pdf"}) {
     const auto command =
-        BuildGhostscriptCommand(OptionsWith("-", 2), kPosixFolders, c.input, kPosixCwd);
-    ASSERT_TRUE(command.ok());
-    EXPECT_EQ(command->arguments.back(), c.argument);
+        BuildGhostscriptCommand(OptionsWith("-", 2), kPosixFolders, input, kChildInput, kPosixCwd);
+    ASSERT_TRUE(command.ok()) << input;
+    EXPECT_EQ(command->arguments.back(), "-f/dev/fd/3") << input;
   }
 }
 
 TEST(GhostscriptCommand, DpiIsInsertedUnchanged) {
   for (int dpi : {72, -5, 0, 2147483647}) {
-    const auto command =
-        BuildGhostscriptCommand(OptionsWith("-", 2, dpi), kPosixFolders, "/a.pdf", kPosixCwd);
+    const auto command = BuildGhostscriptCommand(OptionsWith("-", 2, dpi), kPosixFolders, "/a.pdf",
+                                                 kChildInput, kPosixCwd);
     EXPECT_EQ(command->arguments[8], "-r" + std::to_string(dpi));
   }
 }
@@ -133,7 +134,8 @@ TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
   std::string deep = "/in";
   for (int i = 0; i < 20; ++i) deep += "/" + std::string(200, 'd');  // 4023 bytes
   auto build = [&](const std::string& input) {
-    return BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, input, kPosixCwd);
+    return BuildGhostscriptCommand(OptionsWith("-", 4), kPosixFolders, input, kChildInput,
+                                   kPosixCwd);
   };
   struct Case {
     std::string input;
@@ -161,26 +163,23 @@ TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
             limit);
 }
 
-// Ghostscript drops bytes that are not UTF-8 from its arguments, so such a
-// name would make it write or read somewhere else.
-TEST(GhostscriptCommand, NamesThatAreNotUtf8AreRefused) {
+// Ghostscript never sees these names, so bytes that are not UTF-8 are
+// names like others.
+TEST(GhostscriptCommand, NamesThatAreNotUtf8AreNamesLikeOthers) {
   struct Case {
     const char* output;
     const char* input;
-    const char* refused;
+    const char* first_page;
   } cases[] = {
-      {"-", "/in/\xff.pdf", "入力ファイル"},
-      {"/o/..\xff", "/in/a.pdf", "出力先"},
-      {"-", "/in/\xff/a.pdf", "入力ファイル"},
-      {"/o/画像", "/in/日本語.pdf", nullptr},
+      {"-", "/in/\xff.pdf", "/in/\xff_001.jpg"},
+      {"/o/..\xff", "/in/a.pdf", "/o/..\xff/a_001.jpg"},
+      {"-", "/in/\x82\xa0/a.pdf", "/in/\x82\xa0/a_001.jpg"},
   };
   for (const Case& c : cases) {
-    const auto command =
-        BuildGhostscriptCommand(OptionsWith(c.output, 2), kPosixFolders, c.input, kPosixCwd);
-    EXPECT_EQ(command.ok(), c.refused == nullptr) << c.input;
-    if (c.refused != nullptr) {
-      EXPECT_NE(command.reason().find(c.refused), std::string::npos);
-    }
+    const auto command = BuildGhostscriptCommand(OptionsWith(c.output, 2), kPosixFolders, c.input,
+                                                 kChildInput, kPosixCwd);
+    ASSERT_TRUE(command.ok()) << c.input;
+    EXPECT_EQ(command->PageFile(1, PathStyle::Posix), c.first_page);
   }
 }
 

@@ -1,4 +1,6 @@
-// The built Ghostscript command run by the real Ghostscript on real files.
+// The built Ghostscript command run by the real Ghostscript on real files,
+// as the batch runs it: the input opened by us and inherited, the pages
+// written into a staging folder and put in place from there.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +11,11 @@
 
 #include "core/ghostscript_command.h"
 #include "core/image_check.h"
+#include "core/runner.h"
+#include "core/staging.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_process.h"
+#include "tests/support/recording_ui.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,7 +24,6 @@ namespace {
 
 using testing::Exists;
 using testing::ListFolder;
-using testing::RunProgram;
 using testing::TempDir;
 
 class RealGhostscript : public ::testing::Test {
@@ -36,15 +42,26 @@ class RealGhostscript : public ::testing::Test {
     if (!original_cwd_.empty()) std::filesystem::current_path(original_cwd_);
   }
 
-  // Runs the command built for input and returns Ghostscript's exit code.
-  int Convert(const ConversionOptions& options, const std::string& input) {
+  // Runs the command built for input; whether Ghostscript ended with 0.
+  bool Convert(const ConversionOptions& options, const std::string& input) {
+    const PathContext paths{PathStyle::Posix, dir_.path()};
+    Result<std::unique_ptr<InheritedFile>> opened = processes_.OpenForChild(input);
+    EXPECT_TRUE(opened.ok()) << opened.reason();
+    if (!opened.ok()) return false;
     const auto command =
-        BuildGhostscriptCommand(options, folders_, input, {PathStyle::Posix, dir_.path()});
+        BuildGhostscriptCommand(options, folders_, input, (*opened)->child_name(), paths);
     EXPECT_TRUE(command.ok()) << command.reason();
-    if (!command.ok()) return -1;
-    const testing::Finished finished = RunProgram(command->arguments);
-    last_error_ = finished.standard_error + finished.standard_output;
-    return finished.exit_code;
+    if (!command.ok()) return false;
+    Result<StagingFolder> staging =
+        StagingFolder::Make(files_, command->output_folder, PathStyle::Posix);
+    EXPECT_TRUE(staging.ok()) << staging.reason();
+    if (!staging.ok()) return false;
+    const CaptureResult capture =
+        RunAndCapture({command->arguments, command->environment, staging->path(), opened->get()},
+                      {processes_, boxes_});
+    last_error_ = capture.text.str();
+    PublishPages(files_, *staging, *command, options.Format, PathStyle::Posix);
+    return capture.succeeded;
   }
 
   void CopySample(const std::string& sample, const std::string& to) {
@@ -52,6 +69,9 @@ class RealGhostscript : public ::testing::Test {
   }
 
   TempDir dir_;
+  PosixFileSystem files_;
+  PosixProcessService processes_;
+  testing::RecordingMessageBoxes boxes_;
   GhostscriptFolders folders_;
   std::filesystem::path original_cwd_;
   std::string last_error_;
@@ -70,7 +90,7 @@ TEST_F(RealGhostscript, EveryPageOfPdfAndPostScriptInEachFormat) {
       options.Format = format.code;
       options.Dpi = 30;
       options.Output = folder;
-      ASSERT_EQ(Convert(options, testing::SamplePath(sample)), 0) << last_error_;
+      ASSERT_TRUE(Convert(options, testing::SamplePath(sample))) << last_error_;
       const std::string base = std::string(sample).substr(0, 6);
       EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{base + "_001" + format.extension,
                                                               base + "_002" + format.extension}))
@@ -86,15 +106,16 @@ TEST_F(RealGhostscript, NamesWithDotsPercentAndBlanksLandWhereTheySay) {
   ConversionOptions options;
   options.Format = 3;
   options.Dpi = 20;
-  ASSERT_EQ(Convert(options, folder + "/my.sample.v2.pdf"), 0) << last_error_;
+  ASSERT_TRUE(Convert(options, folder + "/my.sample.v2.pdf")) << last_error_;
   EXPECT_EQ(ListFolder(folder),
             (std::vector<std::string>{"my.sample.v2.pdf", "my.sample.v2_001.png",
                                       "my.sample.v2_002.png"}));
 }
 
 // Names that Ghostscript would read as switches, argument files, pipes or
-// other devices. Each run writes its images where the names say or fails
-// with Ghostscript's own error; nothing is ever run and nothing else written.
+// other devices, or drop as not UTF-8. Ghostscript never sees them: each
+// run writes its images where the names say, and nothing is ever run or
+// written anywhere else.
 TEST_F(RealGhostscript, HostileNamesNeverRunAnythingOrWriteElsewhere) {
   struct Case {
     const char* input;   // in the test folder
@@ -105,15 +126,17 @@ TEST_F(RealGhostscript, HostileNamesNeverRunAnythingOrWriteElsewhere) {
       {"-dNOSAFER.pdf", "-"},
       {"%stdout", "-"},
       {"%pipe%touch hit", "-"},
+      {"|touch hit", "-"},
+      {"caf\xe9.pdf", "-"},
       {"plain.pdf", "|touch hit"},
       {"plain.pdf", "%pipe%touch hit"},
       {"plain.pdf", "%d x"},
+      {"plain.pdf", "\xff"},
       {"plain.pdf", "-"},
   };
   CopySample("sample.pdf", dir_ / "plain.pdf");
   // An argument file that would switch the safe mode off if it were read.
   testing::WriteFile(dir_ / "x.pdf", "-dNOSAFER\n");
-  int converted = 0;
   for (const Case& c : cases) {
     if (!Exists(dir_ / c.input)) CopySample("sample.pdf", dir_ / c.input);
     ConversionOptions options;
@@ -125,25 +148,16 @@ TEST_F(RealGhostscript, HostileNamesNeverRunAnythingOrWriteElsewhere) {
       testing::MakeDirs(folder);
     }
     const std::vector<std::string> before = ListFolder(folder);
-    const int exit_code = Convert(options, c.input);
+    EXPECT_TRUE(Convert(options, c.input)) << c.input << " into " << c.output << last_error_;
     const std::string base = std::filesystem::path(c.input).stem().string();
     std::vector<std::string> with_images = before;
     with_images.push_back(base + "_001.png");
     with_images.push_back(base + "_002.png");
     std::sort(with_images.begin(), with_images.end());
-    const std::vector<std::string> after = ListFolder(folder);
-    if (after == with_images) {
-      EXPECT_EQ(exit_code, 0) << c.input << " into " << c.output;
-      ++converted;
-    } else {
-      // Ghostscript refuses a few names in safe mode; then it writes nothing.
-      EXPECT_EQ(after, before) << c.input << " into " << c.output << ": " << last_error_;
-    }
+    EXPECT_EQ(ListFolder(folder), with_images) << c.input << " into " << c.output;
     EXPECT_FALSE(Exists(dir_ / "hit")) << c.input << " into " << c.output;
   }
   EXPECT_EQ(testing::ReadFile(dir_ / "x.pdf"), "-dNOSAFER\n");
-  // Most of these names are ordinary files and folders to Ghostscript.
-  EXPECT_GE(converted, 6);
 }
 
 // Every format's real images read as whole; cut anywhere, they do not.
@@ -155,7 +169,7 @@ TEST_F(RealGhostscript, ImagesCutOffAreToldFromWholeOnes) {
     options.Format = format;
     options.Dpi = 40;
     options.Output = folder;
-    ASSERT_EQ(Convert(options, testing::SamplePath("sample.pdf")), 0) << last_error_;
+    ASSERT_TRUE(Convert(options, testing::SamplePath("sample.pdf"))) << last_error_;
     const std::string image = testing::ReadFile(folder + "/" + ListFolder(folder).front());
     auto complete = [&](const std::string& bytes) {
       return ImageLooksComplete(

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/capture_buffer.h"
@@ -20,8 +21,16 @@ namespace {
 
 using testing::RecordingMessageBoxes;
 
+SpawnRequest Command(std::vector<std::string> arguments) {
+  SpawnRequest request;
+  request.arguments = std::move(arguments);
+  return request;
+}
+
 SpawnRequest StandIn(const std::string& script) {
-  return {{FAKE_GHOSTSCRIPT_PATH}, {{"FAKE_GS_SCRIPT", script}}};
+  SpawnRequest request = Command({FAKE_GHOSTSCRIPT_PATH});
+  request.environment = {{"FAKE_GS_SCRIPT", script}};
+  return request;
 }
 
 class Runner : public ::testing::Test {
@@ -107,7 +116,7 @@ TEST_F(Runner, ResultAndCapturedTextByHowTheChildEnds) {
 }
 
 TEST_F(Runner, MissingProgramShowsOneBoxAndGivesAnEmptyText) {
-  const CaptureResult capture = Run({{"/nonexistent/bin/gs", "-dSAFER"}, {}});
+  const CaptureResult capture = Run(Command({"/nonexistent/bin/gs", "-dSAFER"}));
   EXPECT_FALSE(capture.succeeded);
   EXPECT_TRUE(capture.text.empty());
   ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -183,7 +192,8 @@ TEST_F(Runner, EnvironmentReachesTheChild) {
   request.environment.push_back({"TMPDIR", "/private/tmp"});
   EXPECT_TRUE(Run(request).succeeded);
   EXPECT_EQ(testing::ReadFile(dir / "args.txt"),
-            std::string(FAKE_GHOSTSCRIPT_PATH) + "\n-dSAFER\ntwo words\nTMPDIR=/private/tmp\n--\n");
+            std::string(FAKE_GHOSTSCRIPT_PATH) + "\n-dSAFER\ntwo words\nTMPDIR=/private/tmp\ncwd=" +
+                std::filesystem::current_path().string() + "\n--\n");
 }
 
 TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {
@@ -201,7 +211,7 @@ TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {
                                                 "-sOutputFile=" + (dir / "page_%03d.png"),
                                                 "-f" + testing::FixturePath(fixture)};
     const testing::Finished direct = testing::RunProgram(arguments);
-    const CaptureResult capture = Run({arguments, {}});
+    const CaptureResult capture = Run(Command(arguments));
     EXPECT_EQ(capture.succeeded, direct.exit_code == 0) << fixture;
     EXPECT_FALSE(capture.text.empty()) << fixture;
     EXPECT_EQ(capture.text.str(), direct.standard_error) << fixture;

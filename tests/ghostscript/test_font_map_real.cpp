@@ -6,10 +6,9 @@
 
 #include <filesystem>
 
-#include "core/ghostscript_command.h"
+#include "core/conversion_job.h"
 #include "ghostscript/font_alias_block.h"
 #include "ghostscript/installation.h"
-#include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_host.h"
 
@@ -59,10 +58,11 @@ class AliasBlock : public ::testing::Test {
   std::string Render(const std::string& fixture, const std::string& name) {
     const std::string input = dir_ / name;
     std::filesystem::copy_file(FixturePath(fixture), input);
-    const auto command =
-        BuildGhostscriptCommand(options_, (*setup_)->Folders(), input, {PathStyle::Posix, "/"});
-    testing::RunProgram(command->arguments, command->environment);
-    return ReadFile(command->PageFile(1, PathStyle::Posix));
+    ConversionJob job{options_, (*setup_)->Folders()};
+    job.Options.Files = {input};
+    NoBatchDisplay display;
+    ConvertAll(job, host_.Batch(dir_.path(), CodePage::kUtf8, ""), display);
+    return ReadFile(dir_ / (std::filesystem::path(name).stem().string() + "_001.png"));
   }
   // The work folder's map without the aliases, as Ghostscript's own.
   void DropTheBlock() {

@@ -185,11 +185,11 @@ TEST_F(Locate, WorkFolderLivesFromTheLookupToItsRemoval) {
   ASSERT_TRUE(setup.ok());
   EXPECT_EQ(setup->work_folder.path, work);
   EXPECT_EQ(setup->Folders().work, work);
-  EXPECT_EQ(setup->Folders().temporary, work + "/tmp");
   EXPECT_EQ(setup->Folders().temporary_variables, std::vector<std::string>{"TMPDIR"});
   EXPECT_EQ(setup->Folders().fonts, dir_ / "share/fonts");
   EXPECT_TRUE(Exists(work + "/cidfmap"));
-  EXPECT_TRUE(Exists(work + "/tmp"));
+  EXPECT_FALSE(Exists(work + "/tmp"))
+      << "Ghostscript's scratch files go to each run's staging folder";
   struct stat info;
   ASSERT_EQ(stat(work.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);

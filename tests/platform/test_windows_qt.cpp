@@ -219,7 +219,7 @@ TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
   testing::WriteFile(dir / "a.pdf", "#!fake-gs\nsleep 1200\nstderr a warning\\n\npages 1\n");
   ConversionJob job;
   ParseCommandLine(job.Options, {dir / "a.pdf"}, {PathStyle::Posix, dir.path()});
-  job.Folders = {dir / "gs/bin/gs", dir.path(), "/usr/share/fonts", "", {}};
+  job.Folders = {dir / "gs/bin/gs", dir.path(), "/usr/share/fonts", {}};
   bool saw_notice = false, saw_report = false;
   QTimer poll;
   poll.setInterval(20);

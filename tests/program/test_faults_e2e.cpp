@@ -54,12 +54,9 @@ TEST_F(Faults, GhostscriptKilledWhileItRuns) {
   pid_t ghostscript = 0;
   for (int attempt = 0; attempt < 200 && ghostscript == 0; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (const std::string& entry : testing::ListFolder("/proc")) {
-      if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string command = ReadFile("/proc/" + entry + "/cmdline");
-      if (command.find(dir_ / "in/endless.ps") != std::string::npos &&
-          command.rfind("/usr/bin/gs", 0) == 0) {
-        ghostscript = std::stoi(entry);
+    for (const pid_t child : testing::ChildrenOf(program.pid())) {
+      if (ReadFile("/proc/" + std::to_string(child) + "/cmdline").rfind("/usr/bin/gs", 0) == 0) {
+        ghostscript = child;
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "tests/support/background.h"
 #include "tests/support/program_fixture.h"
 
 namespace pagelark {
@@ -43,51 +44,82 @@ class HostileNames : public testing::ProgramFixture {
   }
 };
 
+// Ghostscript never sees these names: each converts to the right images
+// next to the right input, and nothing is ever run or written elsewhere.
 TEST_F(HostileNames, InputNames) {
   struct Case {
-    std::string name;  // in "in/"
-    bool converts;
+    std::string folder;  // under "in/", made for the case
+    std::string name;
   } cases[] = {
-      {"a b.pdf", true},
-      {"it's.pdf", true},
-      {"say \"hi\".pdf", true},
-      {"-x.pdf", true},
-      {"@x.pdf", true},
-      {"a|b.pdf", true},
-      {"100%.pdf", true},
-      {"%d.pdf", true},
-      {"%s.pdf", true},
-      {"line\nbreak.pdf", true},
-      {"$(touch hit).pdf", true},
-      {"日本語.pdf", true},
-      // Ghostscript drops bytes that are not UTF-8 from its arguments.
-      {"\xff\xfe.pdf", false},
-      {"caf\xe9.pdf", false},
-      {"%pipe%touch hit", false},
-      // The longest name that can exist: its image's name cannot.
-      {std::string(251, 'n') + ".pdf", false},
+      {"", "a b.pdf"},
+      {"", "it's.pdf"},
+      {"", "say \"hi\".pdf"},
+      {"", "-x.pdf"},
+      {"", "@x.pdf"},
+      {"", "a|b.pdf"},
+      {"", "|echo.pdf"},
+      {"", "100%.pdf"},
+      {"", "%d.pdf"},
+      {"", "%s.pdf"},
+      {"", "%pipe%touch hit"},
+      {"", "line\nbreak.pdf"},
+      {"", "$(touch hit).pdf"},
+      {"", "日本語.pdf"},
+      // Not UTF-8: Shift_JIS "日本" and Latin-1 bytes.
+      {"", "\x93\xfa\x96\x7b.pdf"},
+      {"", "caf\xe9.pdf"},
+      {"", "\xff\xfe.pdf"},
+      // The same in the folder's name.
+      {"|echo", "a.pdf"},
+      {"%d %s", "a.pdf"},
+      {"%pipe%touch hit here", "a.pdf"},
+      {"@f", "a.pdf"},
+      {"-f", "a.pdf"},
+      {"line\nfolder", "a.pdf"},
+      {"\x93\xfa\x96\x7b", "a.pdf"},
   };
   for (const Case& c : cases) {
-    Place(c.name);
+    const std::string folder = c.folder.empty() ? "in" : "in/" + c.folder;
+    testing::MakeDirs(dir_ / folder);
+    std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / (folder + "/" + c.name),
+                               std::filesystem::copy_options::overwrite_existing);
     const std::vector<std::string> before = ListTree(dir_.path());
     std::remove((dir_ / "run.log").c_str());
-    const std::string input = dir_ / ("in/" + c.name);
+    const std::string input = dir_ / (folder + "/" + c.name);
     const testing::Finished finished =
         Run({"-QUIET", "-DPI", "20", "-FORMAT", "png", "-LOG", dir_ / "run.log", input});
     const std::string base = std::filesystem::path(c.name).stem().string();
-    if (c.converts) {
-      EXPECT_EQ(finished.exit_code, 0) << c.name << ReadFile(dir_ / "run.log");
-      EXPECT_EQ(Added(before),
-                (std::set<std::string>{"in/" + base + "_001.png", "in/" + base + "_002.png"}))
-          << c.name;
-    } else {
-      EXPECT_EQ(finished.exit_code, 3) << c.name;
-      EXPECT_NE(ReadFile(dir_ / "run.log").find(input + kError), std::string::npos) << c.name;
-      EXPECT_TRUE(Added(before).empty()) << c.name;
-    }
+    EXPECT_EQ(finished.exit_code, 0) << c.name << ReadFile(dir_ / "run.log");
+    EXPECT_EQ(Added(before), (std::set<std::string>{folder + "/" + base + "_001.png",
+                                                    folder + "/" + base + "_002.png"}))
+        << folder << "/" << c.name;
+    // The log names the input as it was given, bytes and all.
+    EXPECT_EQ(ReadFile(dir_ / "run.log").find("\r\n"), ReadFile(dir_ / "run.log").size() - 2);
     EXPECT_FALSE(Exists(dir_ / "hit")) << c.name;
-    EXPECT_FALSE(Exists(dir_ / "in/hit")) << c.name;
+    EXPECT_FALSE(Exists(dir_ / (folder + "/hit"))) << c.name;
   }
+}
+
+// "link/../target.pdf" is what the kernel opens: the file next to the
+// link's target, not the one the text seems to name.
+TEST_F(HostileNames, ALinkFollowedByDotDotIsResolvedByTheKernel) {
+  testing::MakeDirs(dir_ / "in/deep/real");
+  ASSERT_EQ(symlink((dir_ / "in/deep/real").c_str(), (dir_ / "in/link").c_str()), 0);
+  std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / "in/deep/target.pdf");
+  testing::WriteFile(dir_ / "in/target.pdf", "not the file meant\n");
+  const std::vector<std::string> before = ListTree(dir_.path());
+  const testing::Finished finished = Run({"-QUIET", "-DPI", "20", "-FORMAT", "png", "-LOG",
+                                          dir_ / "run.log", dir_ / "in/link/../target.pdf"});
+  EXPECT_EQ(finished.exit_code, 0) << ReadFile(dir_ / "run.log");
+  EXPECT_EQ(Added(before),
+            (std::set<std::string>{"in/deep/target_001.png", "in/deep/target_002.png"}));
+  // From a relative name in the current folder, the same.
+  testing::BackgroundProcess relative(
+      {PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", "-FORMAT", "jpeg", "link/../target.pdf"},
+      Environment(), -1, dir_ / "relative.log", dir_ / "in");
+  EXPECT_EQ(relative.Wait(60000), 0) << ReadFile(dir_ / "relative.log");
+  EXPECT_TRUE(Exists(dir_ / "in/deep/target_001.jpg"));
+  EXPECT_FALSE(Exists(dir_ / "in/target_001.jpg"));
 }
 
 TEST_F(HostileNames, NamesNoFileCanHave) {
@@ -99,11 +131,15 @@ TEST_F(HostileNames, NamesNoFileCanHave) {
   const std::string longest_path = deep + "/" + std::string(4095 - deep.size() - 5, 'p') + ".pdf";
   ASSERT_EQ(longest_path.size(), 4095u);
   std::filesystem::copy_file(testing::SamplePath("sample.pdf"), longest_path);
+  std::filesystem::copy_file(testing::SamplePath("sample.pdf"),
+                             dir_ / ("in/" + std::string(251, 'n') + ".pdf"));
   struct Case {
     std::string input;
     const char* reason;
   } cases[] = {
       {dir_ / ("in/" + std::string(252, 'n') + ".pdf"), "入力ファイルの名前が長すぎます"},
+      // The longest name that can exist: its image's name cannot.
+      {dir_ / ("in/" + std::string(251, 'n') + ".pdf"), "出力ファイル名が長すぎます"},
       {longest_path, "出力ファイルのパスが長すぎます"},
       {longest_path + "x", "入力ファイルのパスが長すぎます"},
   };
@@ -123,7 +159,7 @@ TEST_F(HostileNames, OutputFolderNames) {
   ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / "out-link").c_str()), 0);
   struct Case {
     std::string folder;  // under the test folder
-    std::string lands;   // where the images go; "" when the run must fail
+    std::string lands;   // where the images go
   } cases[] = {
       {"o b", "o b"},
       {"o'q", "o'q"},
@@ -137,30 +173,20 @@ TEST_F(HostileNames, OutputFolderNames) {
       {"画像", "画像"},
       {"out-link", "target"},
       {"new/deeper", "new/deeper"},
-      // Ghostscript's safe mode refuses these as output; nothing is run.
-      {"|touch hit", ""},
-      {"%pipe%touch hit", ""},
-      // Ghostscript would drop the byte and write into the folder above.
-      {"\xff", ""},
-      {"..\xff", ""},
+      // Ghostscript never sees the folder: these are folders like others.
+      {"|touch hit", "|touch hit"},
+      {"%pipe%touch hit", "%pipe%touch hit"},
+      {"\xff", "\xff"},
+      {"..\xff", "..\xff"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> before = ListTree(dir_.path());
     std::remove((dir_ / "run.log").c_str());
     const testing::Finished finished = Run({"-QUIET", "-DPI", "20", "-LOG", dir_ / "run.log",
                                             "-OUTPUT", dir_ / c.folder, dir_ / "in/sample.pdf"});
-    if (!c.lands.empty()) {
-      EXPECT_EQ(finished.exit_code, 0) << c.folder << ReadFile(dir_ / "run.log");
-      EXPECT_TRUE(Exists(dir_ / (c.lands + "/sample_001.jpg"))) << c.folder;
-      EXPECT_TRUE(Exists(dir_ / (c.lands + "/sample_002.jpg"))) << c.folder;
-    } else {
-      EXPECT_EQ(finished.exit_code, 3) << c.folder;
-      const std::string log = ReadFile(dir_ / "run.log");
-      EXPECT_NE(log.find(kError), std::string::npos);
-      EXPECT_TRUE(log.find("画像ファイルが出力されませんでした") != std::string::npos ||
-                  log.find("UTF-8 ではない") != std::string::npos)
-          << log;
-    }
+    EXPECT_EQ(finished.exit_code, 0) << c.folder << ReadFile(dir_ / "run.log");
+    EXPECT_TRUE(Exists(dir_ / (c.lands + "/sample_001.jpg"))) << c.folder;
+    EXPECT_TRUE(Exists(dir_ / (c.lands + "/sample_002.jpg"))) << c.folder;
     for (const std::string& added : Added(before)) {
       EXPECT_EQ(added.rfind(c.folder, 0) == 0 || added.rfind(c.lands, 0) == 0 ||
                     added.rfind("new", 0) == 0,

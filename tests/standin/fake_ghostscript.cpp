@@ -11,7 +11,8 @@
 //   sleep MS
 //   pages N                writes N page files by the output pattern
 //   cut-page N             writes page N cut off, as on a full disk
-//   record PATH            appends the arguments and TMPDIR to PATH
+//   record PATH            appends the arguments, TMPDIR and the current
+//                          folder to PATH
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
@@ -193,7 +194,9 @@ int main(int argc, char** argv) {
       std::ofstream out(rest, std::ios::app | std::ios::binary);
       for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
       const char* tmpdir = std::getenv("TMPDIR");
-      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\n--\n";
+      char cwd[4096] = "";
+      if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\ncwd=" << cwd << "\n--\n";
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "signal") {

@@ -9,23 +9,47 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
 
 namespace pagelark::testing {
 
 BackgroundProcess::BackgroundProcess(
     const std::vector<std::string>& arguments,
     const std::vector<std::pair<std::string, std::string>>& environment, int extra_fd,
-    const std::string& output_file) {
+    const std::string& output_file, const std::string& working_directory) {
   StartSetup setup(arguments, environment);
   setup.extra_fd = extra_fd;
   setup.output_file = output_file;
+  setup.working_directory = working_directory;
   pid_ = StartProcess(setup);
 }
 
 BackgroundProcess::~BackgroundProcess() { Kill(); }
+
+void BackgroundProcess::Signal(int signal_number) {
+  if (pid_ > 0 && !reaped_) kill(pid_, signal_number);
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const std::string& entry : ListFolder("/proc")) {
+    if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid ...": the command may hold blanks and ")".
+    const std::string stat = ReadFile("/proc/" + entry + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (parent == pid) children.push_back(std::stoi(entry));
+  }
+  return children;
+}
 
 int BackgroundProcess::Wait(int timeout_ms) {
   if (pid_ <= 0 || reaped_) return -1;

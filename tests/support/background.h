@@ -13,15 +13,20 @@ namespace pagelark::testing {
 class BackgroundProcess {
  public:
   // environment as for RunProgram ("NAME!" with "" unsets NAME); extra_fd,
-  // when not -1, is handed to the child as descriptor 3.
+  // when not -1, is handed to the child as descriptor 3; it runs in
+  // working_directory when one is given.
   BackgroundProcess(const std::vector<std::string>& arguments,
                     const std::vector<std::pair<std::string, std::string>>& environment,
-                    int extra_fd = -1, const std::string& output_file = "");
+                    int extra_fd = -1, const std::string& output_file = "",
+                    const std::string& working_directory = "");
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Sends the signal, without waiting.
+  void Signal(int signal_number);
   // The exit code once it ended within timeout_ms; -1 on a timeout or signal.
   int Wait(int timeout_ms);
   void Kill();
@@ -30,6 +35,9 @@ class BackgroundProcess {
   pid_t pid_ = -1;
   bool reaped_ = false;
 };
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid);
 
 // An X server of its own (Xvfb) for the length of a test; display() is
 // ":N", empty when none could start.

@@ -30,9 +30,8 @@ ConversionJob BatchFixture::MakeJob(const std::vector<std::string>& arguments,
   job.Folders = {host_.places.GhostscriptProgram(ghostscript_folder),
                  dir_ / "work",
                  "/usr/share/fonts",
-                 dir_ / "work/tmp",
                  {"TMPDIR"}};
-  MakeDirs(dir_ / "work/tmp");
+  MakeDirs(dir_ / "work");
   command_line_ = ShellJoin(arguments);
   return job;
 }

@@ -112,6 +112,17 @@ std::vector<std::string> MemoryFileSystem::ListFolder(const std::string& path) {
   return {names.begin(), names.end()};
 }
 
+Result<std::string> MemoryFileSystem::MakeUniqueFolder(const std::string& parent,
+                                                       const std::string& prefix) {
+  if (!IsDirectory(parent) || failing.count(parent)) {
+    return Status::Error("mkdir: " + parent + "/" + prefix + ": cannot write");
+  }
+  const std::string folder =
+      (parent == "/" ? "" : parent) + "/" + prefix + std::to_string(next_unique_++);
+  folders.insert(folder);
+  return folder;
+}
+
 Status MemoryFileSystem::EnsurePrivateFolder(const std::string& path) {
   if (files.count(path)) return Status::Error(path + ": not a folder");
   if (!IsDirectory(Parent(path))) return Status::Error("mkdir: " + path + ": No such folder");

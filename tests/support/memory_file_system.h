@@ -27,6 +27,8 @@ class MemoryFileSystem : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> ListFolder(const std::string& path) override;
   bool IsExecutableFile(const std::string& path) override { return executables.count(path) > 0; }
+  Result<std::string> MakeUniqueFolder(const std::string& parent,
+                                       const std::string& prefix) override;
   Status EnsurePrivateFolder(const std::string& path) override;
   Status RemoveTree(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;
@@ -45,6 +47,7 @@ class MemoryFileSystem : public FileSystem {
  private:
   std::map<std::string, std::int64_t> versions_;
   std::int64_t next_version_ = 1;
+  int next_unique_ = 1;
 };
 
 }  // namespace pagelark::testing

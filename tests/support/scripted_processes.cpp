@@ -9,6 +9,17 @@ namespace {
 
 class NoPipe : public ErrorPipe {};
 
+class NoWatch : public TerminationWatch {};
+
+class NamedFile : public InheritedFile {
+ public:
+  explicit NamedFile(std::string path) : path_(std::move(path)) {}
+  const std::string& child_name() const override { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A child that has already ended, with its text waiting in the pipe.
 class ScriptedChild : public ChildProcess {
  public:
@@ -21,6 +32,7 @@ class ScriptedChild : public ChildProcess {
     read_ += n;
     return n;
   }
+  void Terminate() override {}
   ExitStatus Finish() override {
     ExitStatus status;
     status.exited = run_.signal == 0;
@@ -36,6 +48,17 @@ class ScriptedChild : public ChildProcess {
 
 }  // namespace
 
+Result<std::unique_ptr<InheritedFile>> ScriptedProcesses::OpenForChild(const std::string& path) {
+  if (std::find(unopenable.begin(), unopenable.end(), path) != unopenable.end()) {
+    return Status::Error(path + ": Permission denied");
+  }
+  return std::unique_ptr<InheritedFile>(new NamedFile(path));
+}
+
+std::unique_ptr<TerminationWatch> ScriptedProcesses::WatchForTermination() {
+  return std::make_unique<NoWatch>();
+}
+
 Result<std::unique_ptr<ErrorPipe>> ScriptedProcesses::CreateErrorPipe() {
   return std::unique_ptr<ErrorPipe>(new NoPipe);
 }
@@ -43,6 +66,8 @@ Result<std::unique_ptr<ErrorPipe>> ScriptedProcesses::CreateErrorPipe() {
 Result<std::unique_ptr<ChildProcess>> ScriptedProcesses::Start(const SpawnRequest& request,
                                                                std::unique_ptr<ErrorPipe>) {
   started.push_back(request);
+  started.back().input = nullptr;  // it ends with the run
+  inputs.push_back(request.input != nullptr ? request.input->child_name() : "");
   return std::unique_ptr<ChildProcess>(new ScriptedChild(script(request)));
 }
 

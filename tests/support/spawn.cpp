@@ -60,6 +60,9 @@ int StartProcess(const StartSetup& setup) {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
+  if (!setup.working_directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, setup.working_directory.c_str());
+  }
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);

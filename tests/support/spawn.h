@@ -40,6 +40,7 @@ struct StartSetup {
   int standard_error = -1;
   int extra_fd = -1;
   std::string output_file;
+  std::string working_directory;  // empty: the test's own
 };
 
 // The child's process id, or -1 when it could not start.
