@@ -58,6 +58,7 @@ int BackgroundProcess::Wait(int timeout_ms) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       reaped_ = true;
+      ended_by_signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (std::chrono::steady_clock::now() > deadline) return -1;

@@ -29,11 +29,14 @@ class BackgroundProcess {
   void Signal(int signal_number);
   // The exit code once it ended within timeout_ms; -1 on a timeout or signal.
   int Wait(int timeout_ms);
+  // The signal that ended it, once Wait saw it end; 0 when it exited.
+  int ended_by_signal() const { return ended_by_signal_; }
   void Kill();
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
+  int ended_by_signal_ = 0;
 };
 
 // The processes whose parent is pid.

@@ -1,0 +1,176 @@
+// Images appear whole or not at all, under their final names only, and the
+// program's own ending leaves nothing behind: the program as a process, with
+// the real Ghostscript.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/background.h"
+#include "tests/support/program_fixture.h"
+
+namespace pagelark {
+namespace {
+
+using testing::Exists;
+using testing::ListFolder;
+using testing::ReadFile;
+using testing::WriteFile;
+
+bool IsWholeJpeg(const std::string& bytes) {
+  return bytes.size() > 4 && bytes.compare(0, 2, "\xFF\xD8") == 0 &&
+         bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
+}
+
+// Anything a run left in a folder besides the inputs and the images.
+std::vector<std::string> StagingLeft(const std::string& folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : ListFolder(folder)) {
+    if (name.rfind(".pagelark-", 0) == 0) left.push_back(name);
+  }
+  return left;
+}
+
+bool Alive(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && stat[close + 2] != 'Z';
+}
+
+class Staging : public testing::ProgramFixture {
+ protected:
+  void SetUp() override {
+    if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  }
+  std::string Input(const std::string& sample, const std::string& name) {
+    std::filesystem::copy_file(testing::SamplePath(sample), dir_ / ("in/" + name),
+                               std::filesystem::copy_options::overwrite_existing);
+    return dir_ / ("in/" + name);
+  }
+  // The Ghostscript the program runs, once it has started.
+  pid_t GhostscriptOf(const testing::BackgroundProcess& program) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      for (const pid_t child : testing::ChildrenOf(program.pid())) {
+        if (ReadFile("/proc/" + std::to_string(child) + "/cmdline").rfind("/usr/bin/gs", 0) == 0) {
+          return child;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return 0;
+  }
+};
+
+TEST_F(Staging, APlantedLinkAtAnImageNameIsReplacedAndItsTargetUntouched) {
+  const std::string input = Input("sample.pdf", "doc.pdf");
+  WriteFile(dir_ / "victim.txt", "precious\n");
+  ASSERT_EQ(symlink((dir_ / "victim.txt").c_str(), (dir_ / "in/doc_001.jpg").c_str()), 0);
+  const testing::Finished finished = Run({"-QUIET", "-DPI", "20", input});
+  EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+  EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "precious\n");
+  struct stat info;
+  ASSERT_EQ(lstat((dir_ / "in/doc_001.jpg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link itself was replaced";
+  EXPECT_TRUE(IsWholeJpeg(ReadFile(dir_ / "in/doc_001.jpg")));
+  EXPECT_TRUE(StagingLeft(dir_ / "in").empty());
+}
+
+TEST_F(Staging, TwoInstancesConvertingOneFileAtOnceBothSucceedWithWholeImages) {
+  const std::string input = Input("sample.pdf", "shared.pdf");
+  for (int round = 0; round < 50; ++round) {
+    testing::BackgroundProcess first({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "30", input},
+                                     Environment());
+    testing::BackgroundProcess second({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "30", input},
+                                      Environment());
+    ASSERT_EQ(first.Wait(60000), 0) << "round " << round;
+    ASSERT_EQ(second.Wait(60000), 0) << "round " << round;
+    for (const char* image : {"in/shared_001.jpg", "in/shared_002.jpg"}) {
+      ASSERT_TRUE(IsWholeJpeg(ReadFile(dir_ / image))) << image << " round " << round;
+    }
+    ASSERT_TRUE(StagingLeft(dir_ / "in").empty()) << "round " << round;
+  }
+  // The same file twice in one batch: the second run's images are its own.
+  const testing::Finished twice = Run({"-QUIET", "-DPI", "30", input, input});
+  EXPECT_EQ(twice.exit_code, 0) << twice.standard_error;
+}
+
+TEST_F(Staging, ADiskThatFillsMidPageKeepsTheEarlierWholeImageAndLeavesNoTornFile) {
+  const std::string input = Input("sample.pdf", "big.pdf");
+  ASSERT_EQ(Run({"-QUIET", "-DPI", "20", "-FORMAT", "bmp", input}).exit_code, 0);
+  const std::string earlier = ReadFile(dir_ / "in/big_001.bmp");
+  ASSERT_FALSE(earlier.empty());
+  // Room for the log and a small image, not for a 300 dpi one.
+  const testing::Finished finished =
+      testing::RunProgram({"prlimit", "--fsize=20000", PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI",
+                           "300", "-FORMAT", "bmp", "-LOG", dir_ / "run.log", input},
+                          Environment());
+  EXPECT_EQ(finished.exit_code, 3) << finished.standard_error;
+  EXPECT_EQ(ReadFile(dir_ / "in/big_001.bmp"), earlier) << "the good image stays";
+  EXPECT_TRUE(StagingLeft(dir_ / "in").empty());
+  EXPECT_EQ(ListFolder(dir_ / "in"),
+            (std::vector<std::string>{"big.pdf", "big_001.bmp", "big_002.bmp"}));
+}
+
+TEST_F(Staging, ABatchEndedBySigtermEndsGhostscriptAndLeavesNothingBehind) {
+  std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
+  const std::string later = Input("sample.pdf", "later.pdf");
+  testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", "-LOG",
+                                      dir_ / "run.log", dir_ / "in/endless.ps", later},
+                                     Environment(), -1, dir_ / "program.log");
+  const pid_t ghostscript = GhostscriptOf(program);
+  ASSERT_NE(ghostscript, 0);
+  ASSERT_FALSE(StagingLeft(dir_ / "in").empty()) << "it runs in its staging folder";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(10000), -1) << ReadFile(dir_ / "program.log");
+  EXPECT_EQ(program.ended_by_signal(), SIGTERM) << "it ends by the signal it was sent";
+  EXPECT_FALSE(Alive(ghostscript));
+  EXPECT_TRUE(StagingLeft(dir_ / "in").empty());
+  EXPECT_FALSE(Exists(WorkFolder()));
+  EXPECT_FALSE(Exists(dir_ / "in/later_001.jpg")) << "the batch stopped";
+  EXPECT_FALSE(Exists(dir_ / "run.log"));
+}
+
+TEST_F(Staging, GhostscriptDiesWithAProgramThatIsKilled) {
+  std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
+  testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH, "-QUIET", dir_ / "in/endless.ps"},
+                                     Environment());
+  const pid_t ghostscript = GhostscriptOf(program);
+  ASSERT_NE(ghostscript, 0);
+  program.Kill();
+  bool ended = false;
+  for (int attempt = 0; attempt < 200 && !ended; ++attempt) {
+    ended = !Alive(ghostscript);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(Staging, ClosedStandardErrorWritesNothingIntoTheProgramsOwnFiles) {
+  WriteFile(dir_ / "in/warns.ps", ReadFile(testing::FixturePath("warnings.ps")));
+  const testing::Finished finished = testing::RunProgram(
+      {"sh", "-c", "exec \"$0\" -DPI 20 \"$1\" 2>&-", PAGELARK_PROGRAM_PATH, dir_ / "in/warns.ps"},
+      Environment());
+  EXPECT_EQ(finished.exit_code, 0);
+  EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
+  // The notice and the report went nowhere, not into a lock file that took
+  // descriptor 2.
+  for (const std::string& name : testing::ListTree(dir_ / "run")) {
+    const std::string path = dir_ / ("run/" + name);
+    if (!std::filesystem::is_directory(path)) {
+      EXPECT_EQ(ReadFile(path), "") << name;
+    }
+  }
+  for (const std::string& name : testing::ListTree(dir_ / "home")) {
+    const std::string path = dir_ / ("home/" + name);
+    if (name.find(".lock") != std::string::npos) {
+      EXPECT_EQ(ReadFile(path), "") << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagelark
