@@ -27,10 +27,18 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
       LocateGhostscript({services.files, services.registry, services.places});
   if (!setup.ok()) {
     services.diagnostics << "pagelark: " << setup.reason() << "\n";
-    boxes.Show(kGhostscriptMissingMessage, kStartupErrorCaption, MessageIcon::kError);
-    SettingsDialog::OpenWebPage(services.windows, GhostscriptDownloadPage);
+    if (setup.status().code() == kNoWorkFolder) {
+      // Ghostscript is not the trouble: say what is, where a user sees it.
+      boxes.Show(setup.reason(), kStartupErrorCaption, MessageIcon::kError);
+    } else {
+      boxes.Show(kGhostscriptMissingMessage, kStartupErrorCaption, MessageIcon::kError);
+      SettingsDialog::OpenWebPage(services.windows, GhostscriptDownloadPage);
+    }
     ExitCode = ExitGhostscriptMissing;
     return false;  // the work folder stays for the next run
+  }
+  if (!setup->work_folder.notice.empty()) {
+    services.diagnostics << "pagelark: " << setup->work_folder.notice << "\n";
   }
 
   if (job.Options.ParseError) {

@@ -1,5 +1,7 @@
 #include "core/conversion_job.h"
 
+#include <map>
+
 #include "core/ghostscript_command.h"
 #include "core/report.h"
 #include "core/runner.h"
@@ -33,6 +35,18 @@ class Batch {
   const ReportTexts texts_;
   std::string report_;
   bool interrupted_ = false;
+  // The image names each input wrote, by ImageNamesKey, and that input.
+  std::map<std::string, std::string> written_;
+
+  // The output folder as the file system knows it (so that two spellings of
+  // one folder are one), with the base name and extension.
+  std::string ImageNamesKey(const GhostscriptCommand& command) {
+    const std::optional<FileStamp> folder = services_.files.Stamp(command.output_folder);
+    const std::string where =
+        folder ? std::to_string(folder->device) + ":" + std::to_string(folder->inode)
+               : command.output_folder;
+    return where + "/" + command.base_name + command.extension;
+  }
 };
 
 bool Batch::ConvertOne(const std::string& input) {
@@ -45,14 +59,24 @@ bool Batch::ConvertOne(const std::string& input) {
   // Opened here, as the kernel resolves the name; Ghostscript reads exactly
   // this file, whatever its name's bytes.
   Result<std::unique_ptr<InheritedFile>> opened = services_.processes.OpenForChild(input);
-  if (!opened.ok()) return fail(texts_.open_failed_body + opened.reason());
+  if (!opened.ok()) {
+    return fail(opened.status().code() == kNotARegularFile
+                    ? texts_.not_regular_body
+                    : texts_.open_failed_body + opened.reason());
+  }
   Result<GhostscriptCommand> command =
       BuildGhostscriptCommand(options_, folders_, input, (*opened)->child_name(), services_.paths);
   if (!command.ok()) return fail(Utf8ToSystem(command.reason()));
+  // Images this batch wrote are never replaced by another input's.
+  const std::string names = ImageNamesKey(*command);
+  if (const auto earlier = written_.find(names); earlier != written_.end()) {
+    return fail(texts_.same_names_body + earlier->second);
+  }
   Result<StagingFolder> staging = StagingFolder::Make(files, command->output_folder, style);
   if (!staging.ok()) return fail(texts_.staging_failed_body + staging.reason());
 
-  SpawnRequest request{command->arguments, command->environment, staging->path(), opened->get()};
+  SpawnRequest request{command->arguments, command->environment, command->unset_prefixes,
+                       staging->path(), opened->get()};
   CaptureResult capture = RunAndCapture(
       request, {services_.processes, services_.message_boxes, [this] { display_.Pump(); }});
   if (capture.interrupted) {
@@ -63,6 +87,7 @@ bool Batch::ConvertOne(const std::string& input) {
   // without writing anything (an empty or cut-off file, an output it may not
   // open), or with a page cut off (a full disk); those are failures too.
   const Published published = PublishPages(files, *staging, *command, options_.Format, style);
+  if (published.any_page) written_.emplace(names, input);
   capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
   return AppendRunBlock(report_,
                         {input, capture.succeeded, capture.text.view(), published.any_page,

@@ -96,6 +96,7 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
   for (const std::string& variable : folders.temporary_variables) {
     command.environment.emplace_back(variable, kStagedTemporaryFolder);
   }
+  command.unset_prefixes = {"GS_"};
   return command;
 }
 

@@ -23,6 +23,11 @@ struct GhostscriptCommand {
   std::vector<std::string> arguments;
   // Variables set for the child on top of the inherited environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Inherited variables left out: Ghostscript's own option variables
+  // (GS_OPTIONS, GS_LIB, GS_FONTPATH, GS_DEVICE, ...), through which the
+  // user's environment could change the command line's meaning, -dNOSAFER
+  // or an init file of its own among them.
+  std::vector<std::string> unset_prefixes;
   // Absolute folder and base name of the images, as the user reads them.
   std::string output_folder;
   std::string base_name;

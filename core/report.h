@@ -18,6 +18,8 @@ struct ReportTexts {
   std::string cut_off_body;         // an image written only in part, before its name
   std::string not_placed_body;      // a whole image that could not be put in place
   std::string open_failed_body;     // the input cannot be opened, before why
+  std::string not_regular_body;     // the input is a FIFO, a device or a socket
+  std::string same_names_body;      // an earlier input wrote these image names, before it
   std::string staging_failed_body;  // nothing can be written in the output folder
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();

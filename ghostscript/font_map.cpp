@@ -15,13 +15,16 @@ Status PrepareFontMap(FileSystem& files, const Places& places, const std::string
       break;
     }
   }
-  if (!source) return Status::Error("no font map (cidfmap) in " + folder);
+  if (!source) return Status::Error("no font map (cidfmap) in " + folder, kFontMapNotReadable);
   Result<std::string> content = files.ReadFile(*source);
-  if (!content.ok()) return content.status();
+  if (!content.ok()) return Status::Error(content.reason(), kFontMapNotReadable);
   // Written whole and renamed into place: a Ghostscript that another
   // instance starts meanwhile reads the old map or the new one.
-  return files.ReplaceFile(JoinPath(places.path_style(), work_folder, "cidfmap"),
-                           *content + FontAliasBlock(), 0600);
+  const std::string copy = JoinPath(places.path_style(), work_folder, "cidfmap");
+  if (Status written = files.ReplaceFile(copy, *content + FontAliasBlock(), 0600); !written.ok()) {
+    return Status::Error(written.reason(), kFontMapNotWritten);
+  }
+  return Status::Ok();
 }
 
 }  // namespace pagelark

@@ -10,6 +10,10 @@
 
 namespace pagelark {
 
+// The codes of PrepareFontMap's failures.
+inline constexpr long kFontMapNotReadable = 1;  // the installation's own map
+inline constexpr long kFontMapNotWritten = 2;   // the work folder's copy
+
 // Reads the first font map the installation has and writes it, with the
 // alias block appended, as the work folder's "cidfmap".
 Status PrepareFontMap(FileSystem& files, const Places& places, const std::string& folder,

@@ -36,7 +36,8 @@ struct GhostscriptSetup {
   std::string version;  // the name of its version subkey
   std::string program;
   std::string fonts_folder;
-  WorkFolder work_folder;  // held until RemoveWorkFolder
+  WorkFolder work_folder;  // held until RemoveWorkFolder; its notice says why
+                           // the shared one could not be used
   std::vector<std::string> temporary_variables;
 
   GhostscriptFolders Folders() const {
@@ -48,6 +49,12 @@ struct GhostscriptSetup {
 // point: white space, an optional sign, digits with an optional point and
 // exponent, up to the first character that does not fit; 0 without a number.
 double ParseVersionNumber(std::string_view name);
+
+// Why the lookup failed, as the code of its Status.
+enum LookupFailure : long {
+  kNoUsableGhostscript = 1,  // none installed, or one that cannot be used
+  kNoWorkFolder = 2,         // no folder to work in, or the font map cannot be written there
+};
 
 // Everything is ready, or the reason why not (in Japanese, for the user).
 // A work folder made before the failure stays on disk for the next run.

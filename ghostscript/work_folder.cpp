@@ -2,14 +2,23 @@
 
 namespace pagelark {
 
-Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
+namespace {
+
+constexpr const char* kWorkFolderName = "Pagelark";
+
+Status RefuseListSeparator(const std::string& path, char separator) {
+  if (path.find(separator) == std::string::npos) return Status::Ok();
+  return Status::Error(path + ": \"" + separator + "\" を含むパスは Ghostscript に渡せません");
+}
+
+// The shared work folder in the user's private base folder.
+Result<WorkFolder> OpenSharedWorkFolder(FileSystem& files, const Places& places) {
   const PathStyle style = places.path_style();
   const std::string base = places.PrivateBaseFolder();
   WorkFolder folder;
-  folder.path = JoinPath(style, base, "Pagelark");
-  if (folder.path.find(places.list_separator()) != std::string::npos) {
-    return Status::Error(folder.path + ": \"" + places.list_separator() +
-                         "\" を含むパスは Ghostscript に渡せません");
+  folder.path = JoinPath(style, base, kWorkFolderName);
+  if (Status status = RefuseListSeparator(folder.path, places.list_separator()); !status.ok()) {
+    return status;
   }
   if (Status status = files.EnsurePrivateFolder(base); !status.ok()) return status;
   // Shared while it runs: an instance that ends removes the folder only
@@ -22,9 +31,50 @@ Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
   return folder;
 }
 
+// A fresh folder of this instance's own in the temporary folder: nobody
+// else can have made it, and nobody else uses it.
+Result<WorkFolder> OpenOwnWorkFolder(FileSystem& files, const Places& places) {
+  const std::string temporary = places.TemporaryFolder();
+  if (Status status = RefuseListSeparator(temporary, places.list_separator()); !status.ok()) {
+    return status;
+  }
+  Result<std::string> root = files.MakeUniqueFolder(temporary, "pagelark-");
+  if (!root.ok()) return root.status();
+  WorkFolder folder;
+  folder.own_root = std::move(root).value();
+  folder.path = JoinPath(places.path_style(), folder.own_root, kWorkFolderName);
+  if (Status status = files.EnsurePrivateFolder(folder.path); !status.ok()) {
+    files.RemoveTree(folder.own_root);
+    return status;
+  }
+  return folder;
+}
+
+}  // namespace
+
+Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
+  Result<WorkFolder> shared = OpenSharedWorkFolder(files, places);
+  if (shared.ok()) return shared;
+  // What is not ours is refused, never followed or changed; this run goes
+  // on in a folder of its own, and says why.
+  Result<WorkFolder> own = OpenOwnWorkFolder(files, places);
+  if (!own.ok()) {
+    return Status::Error(
+        JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName) + " (" +
+        shared.reason() + "), " + places.TemporaryFolder() + " (" + own.reason() + ")");
+  }
+  own->notice = "作業フォルダ " +
+                JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName) +
+                " を使えないため " + own->path + " を使います: " + shared.reason();
+  return own;
+}
+
 Status CloseWorkFolder(FileSystem& files, WorkFolder& folder) {
   Status result = Status::Ok();
-  if (folder.lock != nullptr && folder.lock->TryMakeExclusive()) {
+  if (!folder.own_root.empty()) {
+    result = files.RemoveTree(folder.own_root);
+    folder.own_root.clear();
+  } else if (folder.lock != nullptr && folder.lock->TryMakeExclusive()) {
     result = files.RemoveTree(folder.path);
   }
   folder.lock.reset();

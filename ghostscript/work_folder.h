@@ -15,11 +15,19 @@ namespace pagelark {
 struct WorkFolder {
   std::string path;
   std::unique_ptr<FileLock> lock;  // shared while this instance uses it
+  // Set when the shared folder could not be used: this instance's own
+  // folder, removed whole at the end.
+  std::string own_root;
+  // Why the shared folder was not used, for the user; empty when it was.
+  std::string notice;
 };
 
-// Makes (or finds) the work folder in the user's private base folder, refusing anything that is not
-// this user's own folder, and a path that holds the list separator (Ghostscript splits its folder
-// lists there).
+// Makes (or finds) the work folder in the user's private base folder,
+// refusing anything there that is not this user's own, and a path that
+// holds the list separator (Ghostscript splits its folder lists there).
+// When it is refused, falls back to a fresh folder of this instance's own
+// in the temporary folder; fails, naming both and why, only when neither
+// can be had.
 Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places);
 
 // Deletes the work folder when no other instance uses it, and lets it go.

@@ -44,6 +44,9 @@ class Places {
 
   // The folder, private to this user, that holds the work folder.
   virtual std::string PrivateBaseFolder() const = 0;
+  // The system's temporary folder, where a folder of the program's own can
+  // be made when the private base folder cannot be used.
+  virtual std::string TemporaryFolder() const = 0;
   // The system's fonts folder; nullopt when there is none.
   virtual std::optional<std::string> FontsFolder() const = 0;
   // The variables through which a child finds its temporary folder.

@@ -29,6 +29,8 @@ struct SpawnRequest {
   std::vector<std::string> arguments;
   // Set for the child on top of the inherited environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Inherited variables whose names begin with one of these are left out.
+  std::vector<std::string> unset_prefixes;
   // The child's current folder; empty for the program's own.
   std::string working_directory;
   // Handed to the child; must outlive the start.
@@ -87,14 +89,19 @@ class ProcessService {
   // Opens the file for a child to read; the reason when it cannot.
   virtual Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) = 0;
   virtual Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() = 0;
-  // Starts the child with the pipe's write end as its standard error and the
-  // program's own standard input and output. The pipe belongs to the child
-  // record afterwards, or is closed on failure.
+  // Starts the child with the pipe's write end as its standard error, the
+  // null device as its standard input (it has nothing to read there) and the
+  // program's own standard output. The pipe belongs to the child record
+  // afterwards, or is closed on failure.
   virtual Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,
                                                       std::unique_ptr<ErrorPipe> pipe) = 0;
   virtual std::unique_ptr<TerminationWatch> WatchForTermination() = 0;
   // Whether the program has been asked to end while a watch existed.
   virtual bool TerminationRequested() = 0;
 };
+
+// The code of OpenForChild's failure for a file that exists but is not a
+// regular file (a FIFO, a device, a socket).
+inline constexpr long kNotARegularFile = 1;
 
 }  // namespace pagelark

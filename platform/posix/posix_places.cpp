@@ -29,6 +29,9 @@ std::string PosixPlaces::MachineSettingsHive() const {
 std::vector<FoundInstallation> PosixPlaces::DiscoverGhostscript() const {
   std::vector<FoundInstallation> found;
   for (std::string folder : SplitList(environment_.GetOr("PATH", ""), list_separator())) {
+    // A relative entry (".", "bin", an empty one) names a folder of whatever
+    // the current one is: a gs planted in a project must not win.
+    if (folder.empty() || folder[0] != '/') continue;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::size_t slash = folder.rfind('/');
     if (slash == std::string::npos || folder.substr(slash) != "/bin" ||
@@ -70,9 +73,13 @@ std::string PosixPlaces::PrivateBaseFolder() const {
   if (const auto runtime = environment_.Get("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
     return *runtime + "/pagelark";
   }
+  return TemporaryFolder() + "/pagelark-" + std::to_string(environment_.UserId());
+}
+
+std::string PosixPlaces::TemporaryFolder() const {
   std::string temporary = environment_.GetOr("TMPDIR", "/tmp");
   while (temporary.size() > 1 && temporary.back() == '/') temporary.pop_back();
-  return temporary + "/pagelark-" + std::to_string(environment_.UserId());
+  return temporary;
 }
 
 std::optional<std::string> PosixPlaces::FontsFolder() const {

@@ -20,8 +20,9 @@ class PosixPlaces : public Places {
   std::string UserSettingsHive() const override;
   // SYSCONFDIR/pagelark/machine.reg.
   std::string MachineSettingsHive() const override;
-  // Each folder of PATH that is PREFIX/bin and holds an executable gs, with
-  // the numbered folders under PREFIX/share/ghostscript as its versions.
+  // Each absolute folder of PATH that is PREFIX/bin and holds an executable
+  // gs, with the numbered folders under PREFIX/share/ghostscript as its
+  // versions.
   std::vector<FoundInstallation> DiscoverGhostscript() const override;
   // FOLDER/bin/gs.
   std::string GhostscriptProgram(const std::string& folder) const override;
@@ -33,6 +34,8 @@ class PosixPlaces : public Places {
   // $XDG_RUNTIME_DIR/pagelark when that is set, else $TMPDIR (or /tmp)
   // /pagelark-UID.
   std::string PrivateBaseFolder() const override;
+  // $TMPDIR, else /tmp.
+  std::string TemporaryFolder() const override;
   // The first "fonts" folder under $XDG_DATA_DIRS.
   std::optional<std::string> FontsFolder() const override;
   // TMPDIR.

@@ -62,7 +62,12 @@ std::vector<std::string> ChildEnvironment(const SpawnRequest& request) {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
     if (equals == nullptr) continue;
-    variables.emplace(std::string(*entry, static_cast<std::size_t>(equals - *entry)), equals + 1);
+    const std::string name(*entry, static_cast<std::size_t>(equals - *entry));
+    bool unset = false;
+    for (const std::string& prefix : request.unset_prefixes) {
+      unset = unset || name.compare(0, prefix.size(), prefix) == 0;
+    }
+    if (!unset) variables.emplace(name, equals + 1);
   }
   for (const auto& [name, value] : request.environment) variables[name] = value;
   std::vector<std::string> flat;
@@ -81,8 +86,9 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
 
 // In the child between fork and exec: only calls that are safe there. A
 // failure is written to status (as errno) and the child ends with 127.
-[[noreturn]] void BecomeChild(pid_t parent, int error_write, int input, const char* folder,
-                              char* const* argv, char* const* envp, int status) {
+[[noreturn]] void BecomeChild(pid_t parent, int null_device, int error_write, int input,
+                              const char* folder, char* const* argv, char* const* envp,
+                              int status) {
   // Ghostscript dies with the program, even when the program is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -94,7 +100,8 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   int error = 0;
-  if (::dup2(error_write, STDERR_FILENO) < 0) error = errno;
+  if (::dup2(null_device, STDIN_FILENO) < 0) error = errno;
+  if (error == 0 && ::dup2(error_write, STDERR_FILENO) < 0) error = errno;
   if (error == 0 && input >= 0 && ::dup2(input, kChildInputDescriptor) < 0) error = errno;
   if (error == 0 && folder != nullptr && ::chdir(folder) != 0) error = errno;
   if (error == 0) {
@@ -212,7 +219,7 @@ Result<std::unique_ptr<InheritedFile>> PosixProcessService::OpenForChild(const s
   if (!fd.valid()) return Status::Error(Errno(path, errno));
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return Status::Error(Errno(path, errno));
-  if (!S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file");
+  if (!S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file", kNotARegularFile);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   fd = AboveChildDescriptors(std::move(fd));
@@ -247,6 +254,8 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
   if (::pipe2(status_ends, O_CLOEXEC) != 0) return Status::Error(Errno("pipe2", errno));
   UniqueFd status_read(status_ends[0]);
   UniqueFd status_write = AboveChildDescriptors(UniqueFd(status_ends[1]));
+  UniqueFd null_device = AboveChildDescriptors(UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
+  if (!null_device.valid()) return Status::Error(Errno("/dev/null", errno));
   const pid_t parent = ::getpid();
   const char* folder =
       request.working_directory.empty() ? nullptr : request.working_directory.c_str();
@@ -254,8 +263,9 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
   const pid_t pid = ::fork();
   if (pid < 0) return Status::Error(Errno("fork", errno));
   if (pid == 0) {
-    BecomeChild(parent, error_pipe->write_end.get(), input != nullptr ? input->fd.get() : -1,
-                folder, argv.data(), envp.data(), status_write.get());
+    BecomeChild(parent, null_device.get(), error_pipe->write_end.get(),
+                input != nullptr ? input->fd.get() : -1, folder, argv.data(), envp.data(),
+                status_write.get());
   }
   status_write.Reset();
   // Only the child writes now, so the pipe reports its end when the child

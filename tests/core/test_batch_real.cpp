@@ -107,13 +107,20 @@ TEST_F(RealBatch, InputsFromTwoFoldersWriteIntoOneOutputFolder) {
   const std::string a = Copy(SamplePath("sample.pdf"), "a/first.pdf");
   const std::string b = Copy(SamplePath("sample.ps"), "b/second.ps");
   const std::string same = Copy(SamplePath("sample.ps"), "b/first.ps");
-  auto job =
-      MakeJob({"-QUIET", "-DPI", "20", "-FORMAT", "tif", "-OUTPUT", "new/out", a, b, same}, gs_);
-  EXPECT_TRUE(Convert(job).succeeded);
-  // The folder was made; a later input with the same base name writes over.
+  auto job = MakeJob({"-QUIET", "-DPI", "20", "-FORMAT", "tif", "-OUTPUT", "new/out", "-LOG",
+                      "run.log", a, b, same},
+                     gs_);
+  // The folder was made; a later input whose images would replace the ones
+  // an earlier input of the batch wrote is not converted, and says which.
+  EXPECT_FALSE(Convert(job).succeeded);
   EXPECT_EQ(ListFolder(dir_ / "new/out"),
             (std::vector<std::string>{"first_001.tiff", "first_002.tiff", "second_001.tiff",
                                       "second_002.tiff"}));
+  EXPECT_NE(
+      Log().find(same + kError + std::string(kHyphenLine) +
+                 "同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: " + a + "\n"),
+      std::string::npos)
+      << Log();
 }
 
 TEST_F(RealBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsWithTheReason) {

@@ -57,7 +57,8 @@ class RealGhostscript : public ::testing::Test {
     EXPECT_TRUE(staging.ok()) << staging.reason();
     if (!staging.ok()) return false;
     const CaptureResult capture =
-        RunAndCapture({command->arguments, command->environment, staging->path(), opened->get()},
+        RunAndCapture({command->arguments, command->environment, command->unset_prefixes,
+                       staging->path(), opened->get()},
                       {processes_, boxes_});
     last_error_ = capture.text.str();
     PublishPages(files_, *staging, *command, options.Format, PathStyle::Posix);

@@ -169,7 +169,7 @@ class RedirectedFd {
   int saved_;
 };
 
-TEST_F(Runner, StandardInputAndOutputAreInheritedNotCaptured) {
+TEST_F(Runner, StandardInputIsTheNullDeviceAndOutputIsInheritedNotCaptured) {
   testing::TempDir dir;
   testing::WriteFile(dir / "in.txt", "from our standard input\n");
   CaptureResult capture;
@@ -180,20 +180,26 @@ TEST_F(Runner, StandardInputAndOutputAreInheritedNotCaptured) {
     capture = Run(StandIn("stdout to our standard output\\n\nstdin-to-stderr"));
   }
   EXPECT_TRUE(capture.succeeded);
-  EXPECT_EQ(capture.text.str(), "from our standard input\n");
+  EXPECT_EQ(capture.text.str(), "") << "the child read nothing of ours";
   EXPECT_EQ(testing::ReadFile(dir / "out.txt"), "to our standard output\n");
 }
 
-TEST_F(Runner, EnvironmentReachesTheChild) {
+TEST_F(Runner, EnvironmentReachesTheChildWithoutTheVariablesLeftOut) {
   testing::TempDir dir;
   SpawnRequest request = StandIn("record " + (dir / "args.txt"));
   request.arguments.push_back("-dSAFER");
   request.arguments.push_back("two words");
   request.environment.push_back({"TMPDIR", "/private/tmp"});
-  EXPECT_TRUE(Run(request).succeeded);
+  request.unset_prefixes = {"GS_"};
+  setenv("GS_OPTIONS", "-dNOSAFER", 1);
+  setenv("GSX_KEPT", "kept", 1);
+  const bool succeeded = Run(request).succeeded;
+  unsetenv("GS_OPTIONS");
+  unsetenv("GSX_KEPT");
+  EXPECT_TRUE(succeeded);
   EXPECT_EQ(testing::ReadFile(dir / "args.txt"),
             std::string(FAKE_GHOSTSCRIPT_PATH) + "\n-dSAFER\ntwo words\nTMPDIR=/private/tmp\ncwd=" +
-                std::filesystem::current_path().string() + "\n--\n");
+                std::filesystem::current_path().string() + "\nGSX_KEPT=kept\n--\n");
 }
 
 TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {

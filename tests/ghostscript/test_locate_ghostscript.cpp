@@ -238,6 +238,8 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
        }},
   };
   testing::MakeDirs(dir_ / "elsewhere");
+  testing::MakeDirs(dir_ / "tmp");
+  host_.environment.variables["TMPDIR"] = dir_ / "tmp";
   for (const Case& c : cases) {
     std::filesystem::remove_all(base);
     if (!c.prepare()) {
@@ -246,10 +248,25 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
       ADD_FAILURE() << "cannot prepare " << c.name;
       continue;
     }
-    const Result<GhostscriptSetup> setup = Lookup();
-    ASSERT_FALSE(setup.ok()) << c.name;
-    EXPECT_EQ(setup.reason().rfind("作業フォルダを使用できません: ", 0), 0u) << setup.reason();
+    struct stat refused_before {};
+    lstat(base.c_str(), &refused_before);
+    Result<GhostscriptSetup> setup = Lookup();
+    // Refused, never followed or changed; this run goes on in a fresh
+    // folder of its own in the temporary folder, and says why.
+    ASSERT_TRUE(setup.ok()) << c.name << ": " << setup.reason();
+    EXPECT_EQ(setup->work_folder.path.rfind(dir_ / "tmp/pagelark-", 0), 0u)
+        << setup->work_folder.path;
+    EXPECT_NE(setup->work_folder.notice.find(base + "/Pagelark"), std::string::npos)
+        << setup->work_folder.notice;
+    EXPECT_TRUE(Exists(setup->work_folder.path + "/cidfmap"));
     EXPECT_TRUE(testing::ListFolder(dir_ / "elsewhere").empty()) << c.name;
+    struct stat refused_after {};
+    lstat(base.c_str(), &refused_after);
+    EXPECT_EQ(refused_after.st_mode, refused_before.st_mode) << c.name;
+    EXPECT_EQ(refused_after.st_uid, refused_before.st_uid) << c.name;
+    const std::string own = setup->work_folder.own_root;
+    EXPECT_TRUE(RemoveWorkFolder(host_.files, *setup).ok());
+    EXPECT_FALSE(Exists(own)) << "an instance's own folder goes with it";
   }
   // A folder holding the list separator is refused before it is made: the
   // run folder exists and is the user's own, so nothing else refuses it.
@@ -257,11 +274,22 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
   testing::MakeDirs(dir_ / "run:with colon");
   chmod((dir_ / "run:with colon").c_str(), 0700);
   host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
-  const Result<GhostscriptSetup> setup = Lookup();
-  ASSERT_FALSE(setup.ok());
-  EXPECT_NE(setup.reason().find("\":\" を含むパスは Ghostscript に渡せません"), std::string::npos)
-      << setup.reason();
+  Result<GhostscriptSetup> setup = Lookup();
+  ASSERT_TRUE(setup.ok()) << setup.reason();
+  EXPECT_NE(setup->work_folder.notice.find("\":\" を含むパスは Ghostscript に渡せません"),
+            std::string::npos)
+      << setup->work_folder.notice;
   EXPECT_FALSE(Exists(dir_ / "run:with colon/pagelark"));
+  RemoveWorkFolder(host_.files, *setup);
+
+  // No folder at all: the reason names both places, and it is not
+  // Ghostscript's fault.
+  host_.environment.variables["TMPDIR"] = dir_ / "no such folder";
+  setup = Lookup();
+  ASSERT_FALSE(setup.ok());
+  EXPECT_EQ(setup.status().code(), kNoWorkFolder);
+  EXPECT_EQ(setup.reason().rfind("作業フォルダを作成できません: ", 0), 0u) << setup.reason();
+  EXPECT_NE(setup.reason().find(dir_ / "no such folder"), std::string::npos) << setup.reason();
 }
 
 TEST_F(Locate, PerUserFolderUnderTheTemporaryFolderWithoutARuntimeFolder) {
@@ -319,7 +347,11 @@ TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) 
   files.failing.insert("/run/user/7/pagelark/Pagelark/cidfmap");
   setup = LocateGhostscript({files, registry, places});
   ASSERT_FALSE(setup.ok());
-  EXPECT_EQ(setup.reason(), "Ghostscript 10.01 のフォントマップ (cidfmap) を読めません");
+  EXPECT_EQ(setup.status().code(), kNoWorkFolder);
+  EXPECT_EQ(setup.reason().rfind(
+                "フォントマップを作業フォルダ /run/user/7/pagelark/Pagelark に書き込めません: ", 0),
+            0u)
+      << setup.reason();
   EXPECT_TRUE(files.IsDirectory("/run/user/7/pagelark/Pagelark")) << "kept for the next run";
 }
 

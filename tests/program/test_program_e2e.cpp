@@ -25,7 +25,7 @@ class Program : public testing::ProgramFixture {
  protected:
   Program() {
     std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / "in/sample.pdf");
-    std::filesystem::copy_file(testing::SamplePath("sample.ps"), dir_ / "in/sample.ps");
+    std::filesystem::copy_file(testing::SamplePath("sample.ps"), dir_ / "in/sketch.ps");
     std::filesystem::copy_file(testing::FixturePath("not-a-pdf.pdf"), dir_ / "in/broken.pdf");
   }
 };
@@ -64,13 +64,14 @@ TEST_F(Program, CommandLineErrorConvertsNothing) {
 TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
   if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
   const testing::Finished clean =
-      Run({"-DPI", "20", "-FORMAT", "png", dir_ / "in/sample.pdf", dir_ / "in/sample.ps"});
+      Run({"-DPI", "20", "-FORMAT", "png", dir_ / "in/sample.pdf", dir_ / "in/sketch.ps"});
   EXPECT_EQ(clean.exit_code, 0) << clean.standard_error;
   // The terminal shows the notice and nothing of Ghostscript's own chatter
   // (banner, page numbers, fonts loaded).
   EXPECT_EQ(clean.standard_output, "");
   EXPECT_EQ(clean.standard_error, "Pagelark: 現在変換作業中です...\n");
-  for (const char* image : {"sample_001.png", "sample_002.png"}) {
+  for (const char* image :
+       {"sample_001.png", "sample_002.png", "sketch_001.png", "sketch_002.png"}) {
     EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
   }
   EXPECT_FALSE(Exists(WorkFolder()));
@@ -231,10 +232,10 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
 TEST_F(ProgramOnScreen, TwoDroppedFilesAreConverted) {
   // As the desktop entry's "Exec=pagelark %F" starts it: absolute paths.
   testing::BackgroundProcess program(
-      {PAGELARK_PROGRAM_PATH, dir_ / "in/sample.pdf", dir_ / "in/sample.ps"}, ScreenEnvironment(),
+      {PAGELARK_PROGRAM_PATH, dir_ / "in/sample.pdf", dir_ / "in/sketch.ps"}, ScreenEnvironment(),
       -1, dir_ / "program.log");
   EXPECT_EQ(program.Wait(60000), 0) << ReadFile(dir_ / "program.log");
-  for (const char* image : {"sample_001.jpg", "sample_002.jpg"}) {
+  for (const char* image : {"sample_001.jpg", "sample_002.jpg", "sketch_001.jpg"}) {
     EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
   }
 }

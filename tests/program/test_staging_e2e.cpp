@@ -93,9 +93,10 @@ TEST_F(Staging, TwoInstancesConvertingOneFileAtOnceBothSucceedWithWholeImages) {
     }
     ASSERT_TRUE(StagingLeft(dir_ / "in").empty()) << "round " << round;
   }
-  // The same file twice in one batch: the second run's images are its own.
+  // The same file twice in one batch: the second would replace the first's
+  // images, so it is not converted and the batch says so.
   const testing::Finished twice = Run({"-QUIET", "-DPI", "30", input, input});
-  EXPECT_EQ(twice.exit_code, 0) << twice.standard_error;
+  EXPECT_EQ(twice.exit_code, 3) << twice.standard_error;
 }
 
 TEST_F(Staging, ADiskThatFillsMidPageKeepsTheEarlierWholeImageAndLeavesNoTornFile) {

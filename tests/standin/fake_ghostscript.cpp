@@ -11,8 +11,8 @@
 //   sleep MS
 //   pages N                writes N page files by the output pattern
 //   cut-page N             writes page N cut off, as on a full disk
-//   record PATH            appends the arguments, TMPDIR and the current
-//                          folder to PATH
+//   record PATH            appends the arguments, TMPDIR, the current folder
+//                          and the variables whose names begin with GS to PATH
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
@@ -30,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -196,7 +198,11 @@ int main(int argc, char** argv) {
       const char* tmpdir = std::getenv("TMPDIR");
       char cwd[4096] = "";
       if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\ncwd=" << cwd << "\n--\n";
+      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\ncwd=" << cwd << "\n";
+      for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "GS", 2) == 0) out << *entry << "\n";
+      }
+      out << "--\n";
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "signal") {
