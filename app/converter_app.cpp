@@ -19,7 +19,10 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
                         services.paths.style);
   MessageBoxes& boxes = services.windows.message_boxes();
 
-  store.LoadAtStartup(job.Options);
+  if (Status loaded = store.LoadAtStartup(job.Options); !loaded.ok()) {
+    services.diagnostics << "pagelark: 設定を読めないため、今回は既定値を使います: "
+                         << loaded.reason() << "\n";
+  }
   ParseCommandLine(job.Options, arguments, services.paths);
 
   // Ghostscript is looked for before anything the command line says is tested.

@@ -2,6 +2,7 @@
 // or, started without files, opens its settings dialog. The Linux program:
 // POSIX services, Qt windows with a display, the terminal without one.
 #include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
   if (DisplayAvailable(environment)) {
     windows = std::make_unique<QtWindowSystem>(title);
   } else {
-    windows = std::make_unique<TerminalWindowSystem>(title, std::cerr);
+    // On a terminal, what a document wrote is shown, not obeyed.
+    windows =
+        std::make_unique<TerminalWindowSystem>(title, std::cerr, ::isatty(STDERR_FILENO) == 1);
   }
   FileRegistry registry(files, places.UserSettingsHive(), places.MachineSettingsHive(),
                         places.DiscoverGhostscript());
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
   const Result<std::string> current = files.CurrentDirectory();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ConverterApp app({files, processes, *windows, registry, places,
-                    PathContext{places.path_style(), current.ok() ? *current : "/"},
+                    PathContext{places.path_style(), current.ok() ? *current : ""},
                     ActiveCodePage(), ShellJoin(arguments), std::cerr});
   app.InitInstance(arguments);
   if (const int signal_number = CaughtTerminationSignal(); signal_number != 0) {

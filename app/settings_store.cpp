@@ -9,12 +9,12 @@ namespace {
 constexpr std::int32_t kSeedDpi = 200;
 constexpr std::int32_t kSeedFormat = 2;
 
-// A number stored in 4 bytes, read little-endian whatever its type says;
-// a value of any other size is not read (it would not fit the 4 bytes, or
-// would leave stray bytes behind).
+// A REG_DWORD, read little-endian. A value of another type is not read, as
+// a Windows program reading a DWORD refuses it: "DPI"="300" typed into the
+// text hive is text, not the number 3,158,067.
 void ReadNumber(RegistryKey& key, const char* name, std::int32_t& number) {
   const std::optional<RegValue> value = key.Read(name);
-  if (!value || value->bytes.size() != 4) return;
+  if (!value || value->type != reg::kDword || value->bytes.size() != 4) return;
   std::uint32_t bits = 0;
   for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(value->bytes[i]);
   std::memcpy(&number, &bits, 4);
@@ -42,7 +42,7 @@ void SettingsStore::WriteValues(RegistryKey& key, std::int32_t dpi, std::int32_t
   key.Set("OUTPUT", StringValue(output));
 }
 
-void SettingsStore::LoadAtStartup(ConversionOptions& options) {
+Status SettingsStore::LoadAtStartup(ConversionOptions& options) {
   StoredSettings working{kSeedDpi, kSeedFormat, ""};
   if (Result<RegistryKeyPtr> created = registry_.Create(RegRoot::kCurrentUser, kSettingsKeyPath);
       created.ok() && (*created)->created_new()) {
@@ -51,11 +51,16 @@ void SettingsStore::LoadAtStartup(ConversionOptions& options) {
     (*created)->Commit();  // not checked: the defaults stay in force either way
   }
   Result<RegistryKeyPtr> key = registry_.Open(RegRoot::kCurrentUser, kSettingsKeyPath);
-  if (!key.ok()) return;  // the options keep their own defaults
+  if (!key.ok()) {
+    // The options keep their own defaults. Settings that are there but may
+    // not be read are worth a word: nothing else tells the user why.
+    return key.status().code() == reg_error::kAccessDenied ? key.status() : Status::Ok();
+  }
   ReadValues(**key, working);
   options.Dpi = working.dpi;
   options.Format = working.format;
   options.Output = working.output;
+  return Status::Ok();
 }
 
 std::optional<StoredSettings> SettingsStore::ReadForDialog() {

@@ -25,8 +25,10 @@ class SettingsStore {
   SettingsStore(Registry& registry, PathStyle style) : registry_(registry), style_(style) {}
 
   // Seeds the key when it is new, then copies the stored values into the
-  // options' resolution, format and output folder.
-  void LoadAtStartup(ConversionOptions& options);
+  // options' resolution, format and output folder. Fails, with the reason,
+  // only when settings are there but may not be read (the options then keep
+  // their defaults and nothing is written).
+  Status LoadAtStartup(ConversionOptions& options);
   // The stored values, with 0, 0 and "" for missing ones; nullopt when the
   // key cannot be opened.
   std::optional<StoredSettings> ReadForDialog();

@@ -35,6 +35,16 @@ class Batch {
   const ReportTexts texts_;
   std::string report_;
   bool interrupted_ = false;
+  // Without a current folder, a relative input, or a stored relative
+  // output folder, names nothing: refused instead of read against "/".
+  Status ResolvableNames(const std::string& input) const {
+    if (Status status = CheckResolvable(input, "入力ファイル", services_.paths); !status.ok()) {
+      return status;
+    }
+    if (options_.Output == SameFolderMarker) return Status::Ok();
+    return CheckResolvable(options_.Output, "出力先のフォルダ", services_.paths);
+  }
+
   // The image names each input wrote, by ImageNamesKey, and that input.
   std::map<std::string, std::string> written_;
 
@@ -119,6 +129,12 @@ BatchResult Batch::Run() {
     if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
       // A name no file can have: said so, and a failure, not a missing file.
       AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(length.reason()) + "\n");
+      batch_result = false;
+      continue;
+    }
+    const Status resolvable = ResolvableNames(input);
+    if (!input.empty() && !resolvable.ok()) {
+      AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(resolvable.reason()) + "\n");
       batch_result = false;
       continue;
     }

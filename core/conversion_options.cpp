@@ -93,12 +93,14 @@ void ConversionOptions::ApplyValue(std::string_view value, std::string_view fold
       break;
     }
     case kOutput:
+      if (!Resolvable(value, "OUTPUT", paths)) break;
       StorePath(Output,
                 RemoveTrailingSeparator(
                     paths.style, MakeAbsolutePath(paths.style, value, paths.current_directory)),
                 "OUTPUT", paths.style);
       break;
     case kLog:
+      if (!Resolvable(value, "LOG", paths)) break;
       StorePath(LogPath, MakeAbsolutePath(paths.style, value, paths.current_directory), "LOG",
                 paths.style);
       break;
@@ -106,6 +108,21 @@ void ConversionOptions::ApplyValue(std::string_view value, std::string_view fold
       Files.emplace_back(value);
       break;
   }
+}
+
+bool ConversionOptions::Resolvable(std::string_view value, std::string_view keyword,
+                                   const PathContext& paths) {
+  const Status resolvable = CheckResolvable(value, std::string(keyword) + " の値", paths);
+  if (resolvable.ok()) return true;
+  ParseError = true;
+  ParseErrorReason = resolvable.reason();
+  return false;
+}
+
+Status CheckResolvable(std::string_view path, std::string_view what, const PathContext& paths) {
+  if (!paths.current_directory.empty() || IsAbsolutePath(paths.style, path)) return Status::Ok();
+  return Status::Error(std::string(what) + " " + std::string(path) +
+                       " は相対パスですが、現在のフォルダがありません (削除されています)");
 }
 
 void ConversionOptions::StorePath(std::string& field, std::string path, std::string_view keyword,

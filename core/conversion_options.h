@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/path_rules.h"
+#include "base/status.h"
 
 namespace pagelark {
 
@@ -18,8 +19,14 @@ inline constexpr std::string_view SameFolderMarker = "-";
 // What relative OUTPUT and LOG values are resolved against.
 struct PathContext {
   PathStyle style = PathStyle::Posix;
+  // Empty when there is none (it was deleted): relative names then resolve
+  // against nothing, and are refused.
   std::string current_directory;
 };
+
+// Refuses, with the reason, a relative path when there is no current folder
+// to resolve it against; what names it (for the message) is what.
+Status CheckResolvable(std::string_view path, std::string_view what, const PathContext& paths);
 
 class ConversionOptions {
  public:
@@ -67,6 +74,8 @@ class ConversionOptions {
   void ParseFlag(std::string_view folded);
   void ApplyValue(std::string_view value, std::string_view folded, const PathContext& paths);
   void StorePath(std::string& field, std::string path, std::string_view keyword, PathStyle style);
+  // False, with the parse error set, for a value that cannot be resolved.
+  bool Resolvable(std::string_view value, std::string_view keyword, const PathContext& paths);
 };
 
 // Feeds every argument after the program's own name to ParseParam. A "-"

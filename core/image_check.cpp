@@ -67,8 +67,10 @@ bool ImageLooksComplete(std::int32_t format, std::uint64_t size, const ReadBytes
   switch (format) {
     case kFormatBmp: {
       const std::string header = read(0, 6);
+      // The stored size is 32 bits: a whole file over 4 GiB stores its size
+      // modulo 2^32.
       return header.size() == 6 && header.compare(0, 2, "BM") == 0 &&
-             Read32(header, 2, true) == size;
+             Read32(header, 2, true) == static_cast<std::uint32_t>(size);
     }
     case kFormatPng: {
       static const std::string kEnd("\0\0\0\0IEND\xAE\x42\x60\x82", 12);

@@ -12,6 +12,9 @@ class Environment {
   // nullopt when the variable is not set.
   virtual std::optional<std::string> Get(const std::string& name) const = 0;
   virtual unsigned UserId() const = 0;
+  // The user's home folder as the system's account records have it (for
+  // when HOME is unset); "" when there is none.
+  virtual std::string AccountHome() const = 0;
 
   // The variable, or fallback when it is unset or empty.
   std::string GetOr(const std::string& name, const std::string& fallback) const {

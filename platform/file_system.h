@@ -31,6 +31,14 @@ class FileLock {
   virtual bool TryMakeExclusive() = 0;
 };
 
+// The codes of a failed Status where callers tell failures apart.
+namespace file_error {
+inline constexpr long kNotFound = 1;
+inline constexpr long kAccessDenied = 2;
+// A FIFO, a device, a folder, or a file larger than the caller allows.
+inline constexpr long kNotRegular = 3;
+}  // namespace file_error
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -44,13 +52,20 @@ class FileSystem {
   virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
   // Appends the pieces to the file, creating it when missing, under an
   // exclusive lock, so that appends of other processes never interleave with
-  // them. A record that cannot be written whole is taken back off.
+  // them. A record that cannot be written whole is taken back off. A file
+  // that cannot be opened without waiting (a FIFO nobody reads) is not
+  // waited for: that is a failure.
   virtual Status AppendLocked(const std::string& path,
                               const std::vector<std::string_view>& pieces) = 0;
   virtual Result<std::string> CurrentDirectory() = 0;
 
-  // The whole file.
-  virtual Result<std::string> ReadFile(const std::string& path) = 0;
+  // The whole file, when it is a regular file (links followed) of at most
+  // limit bytes; never waits on a FIFO or reads a device.
+  virtual Result<std::string> ReadFile(const std::string& path,
+                                       std::size_t limit = std::size_t{64} << 20) = 0;
+  // Where the symbolic links at path lead: the path of the last one's
+  // target (which need not exist), or path itself when it is no link.
+  virtual std::string ResolveLinks(const std::string& path) = 0;
   // Up to length bytes at offset; fewer at the file's end.
   virtual Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
                                      std::size_t length) = 0;

@@ -84,17 +84,23 @@ FileRegistry::FileRegistry(FileSystem& files, std::string user_hive, std::string
       machine_hive_(std::move(machine_hive)),
       found_(std::move(found)) {}
 
-std::shared_ptr<const Hive> FileRegistry::Load(RegRoot root) {
+FileRegistry::Loaded FileRegistry::Load(RegRoot root) {
   const std::string& path = root == RegRoot::kCurrentUser ? user_hive_ : machine_hive_;
+  Loaded loaded;
   auto hive = std::make_shared<Hive>(RootName(root));
-  if (files_.Exists(path)) {
-    Result<std::string> text = files_.ReadFile(path);
+  Result<std::string> text = files_.ReadFile(path, kHiveSizeLimit);
+  if (text.ok() || text.status().code() != file_error::kNotFound) {
     Result<Hive> parsed =
         text.ok() ? ParseHive(*text, RootName(root)) : Result<Hive>(text.status());
     if (parsed.ok()) {
       *hive = std::move(parsed).value();
     } else if (root == RegRoot::kCurrentUser) {
-      return nullptr;
+      // A file we may not read is not damaged: it is left alone. Anything
+      // else that is not a hive (garbage, a FIFO, a device, a huge file) is.
+      loaded.state = text.status().code() == file_error::kAccessDenied ? Loaded::kUnreadable
+                                                                       : Loaded::kDamaged;
+      loaded.reason = parsed.reason();
+      return loaded;
     }
     // A damaged machine hive is passed over; what the system has still counts.
   }
@@ -107,29 +113,37 @@ std::shared_ptr<const Hive> FileRegistry::Load(RegRoot root) {
         Hive::SetValue(key, "", StringValue(installation.folder));
     }
   }
-  return hive;
+  loaded.hive = std::move(hive);
+  return loaded;
 }
 
 Result<RegistryKeyPtr> FileRegistry::Open(RegRoot root, std::string_view path) {
-  std::shared_ptr<const Hive> snapshot = Load(root);
-  if (snapshot == nullptr) {
-    return Status::Error(user_hive_ + ": the settings file cannot be read",
+  Loaded loaded = Load(root);
+  if (loaded.state == Loaded::kUnreadable) {
+    return Status::Error(loaded.reason, reg_error::kAccessDenied);
+  }
+  if (loaded.state == Loaded::kDamaged) {
+    return Status::Error(user_hive_ + ": the settings file cannot be read: " + loaded.reason,
                          reg_error::kBadDatabase);
   }
-  if (snapshot->FindKey(path) == nullptr) {
+  if (loaded.hive->FindKey(path) == nullptr) {
     return Status::Error("no key " + std::string(path), reg_error::kFileNotFound);
   }
   return RegistryKeyPtr(
-      new FileKey(*this, root, NormalizeKeyPath(path), std::move(snapshot), false, false));
+      new FileKey(*this, root, NormalizeKeyPath(path), std::move(loaded.hive), false, false));
 }
 
 Result<RegistryKeyPtr> FileRegistry::Create(RegRoot root, std::string_view path) {
   if (root != RegRoot::kCurrentUser) {
     return Status::Error("the machine's registry is read only", reg_error::kAccessDenied);
   }
-  std::shared_ptr<const Hive> snapshot = Load(root);
+  Loaded loaded = Load(root);
+  if (loaded.state == Loaded::kUnreadable) {
+    return Status::Error(loaded.reason, reg_error::kAccessDenied);
+  }
   // A damaged hive is set aside when the key is committed, and starts over.
-  if (snapshot == nullptr) snapshot = std::make_shared<Hive>(RootName(root));
+  std::shared_ptr<const Hive> snapshot =
+      loaded.hive != nullptr ? loaded.hive : std::make_shared<Hive>(RootName(root));
   const bool created_new = snapshot->FindKey(path) == nullptr;
   return RegistryKeyPtr(
       new FileKey(*this, root, NormalizeKeyPath(path), std::move(snapshot), true, created_new));
@@ -137,23 +151,29 @@ Result<RegistryKeyPtr> FileRegistry::Create(RegRoot root, std::string_view path)
 
 Status FileRegistry::Commit(const std::string& key_path,
                             const std::vector<std::pair<std::string, RegValue>>& values) {
-  const std::string folder = ParentFolder(user_hive_);
-  if (Status made = files_.CreateDirectories(folder); !made.ok()) return made;
+  if (Status made = files_.CreateDirectories(ParentFolder(user_hive_)); !made.ok()) return made;
   Result<std::unique_ptr<FileLock>> lock = files_.Lock(user_hive_ + ".lock", true);
   if (!lock.ok()) return lock.status();
-  std::shared_ptr<const Hive> current = Load(RegRoot::kCurrentUser);
+  Loaded current = Load(RegRoot::kCurrentUser);
+  if (current.state == Loaded::kUnreadable) {
+    return Status::Error(current.reason, reg_error::kAccessDenied);
+  }
+  // A hive that is a link (a dotfile manager's) is written where it leads,
+  // and stays a link.
+  const std::string target = files_.ResolveLinks(user_hive_);
+  const std::string folder = ParentFolder(target);
   Hive hive(RootName(RegRoot::kCurrentUser));
-  if (current != nullptr) {
-    hive = *current;
+  if (current.state == Loaded::kFine) {
+    hive = *current.hive;
   } else {
     // Keep the damaged file: the user may want what is in it.
-    std::string aside = user_hive_ + ".damaged-" + std::to_string(std::time(nullptr));
+    std::string aside = target + ".damaged-" + std::to_string(std::time(nullptr));
     for (int n = 1; files_.Exists(aside); ++n) aside += "." + std::to_string(n);
-    if (Status moved = files_.Rename(user_hive_, aside); !moved.ok()) return moved;
+    if (Status moved = files_.Rename(target, aside); !moved.ok()) return moved;
   }
   // Under the lock no other writer is at work: a temporary file still here
   // was left by one that was killed.
-  const std::string base = user_hive_.substr(folder.size() + 1) + ".";
+  const std::string base = target.substr(folder.size() + 1) + ".";
   for (const std::string& name : files_.ListFolder(folder)) {
     if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0) {
       std::remove((folder + "/" + name).c_str());
@@ -161,7 +181,7 @@ Status FileRegistry::Commit(const std::string& key_path,
   }
   Hive::Key& stored = hive.EnsureKey(key_path);
   for (const auto& [name, value] : values) Hive::SetValue(stored, name, value);
-  return files_.ReplaceFile(user_hive_, WriteHive(hive), 0600);
+  return files_.ReplaceFile(target, WriteHive(hive), 0600);
 }
 
 }  // namespace pagelark

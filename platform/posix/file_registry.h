@@ -21,8 +21,16 @@ class FileRegistry : public Registry {
   Result<RegistryKeyPtr> Open(RegRoot root, std::string_view path) override;
   Result<RegistryKeyPtr> Create(RegRoot root, std::string_view path) override;
 
-  // The hive as it is on disk now; nullptr when it cannot be parsed.
-  std::shared_ptr<const Hive> Load(RegRoot root);
+  // The largest hive file read; anything larger is damaged.
+  static constexpr std::size_t kHiveSizeLimit = std::size_t{4} << 20;
+
+  // The hive as it is on disk now.
+  struct Loaded {
+    enum State { kFine, kDamaged, kUnreadable } state = kFine;
+    std::shared_ptr<const Hive> hive;  // when fine
+    std::string reason;                // when not
+  };
+  Loaded Load(RegRoot root);
   // Writes the values into the user's hive under its lock.
   Status Commit(const std::string& key_path,
                 const std::vector<std::pair<std::string, RegValue>>& values);

@@ -1,6 +1,7 @@
 // The process's own environment.
 #pragma once
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,10 @@ class PosixEnvironment : public Environment {
     return std::string(value);
   }
   unsigned UserId() const override { return static_cast<unsigned>(::geteuid()); }
+  std::string AccountHome() const override {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
+  }
 };
 
 }  // namespace pagelark

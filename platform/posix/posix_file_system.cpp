@@ -67,8 +67,14 @@ std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& path) {
 
 Status PosixFileSystem::AppendLocked(const std::string& path,
                                      const std::vector<std::string_view>& pieces) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  // Not waiting at the open: a FIFO nobody reads fails at once (ENXIO).
+  UniqueFd fd(::open(path.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
+  // Opened: a reader that is there (a FIFO, a terminal) is written to as usual.
+  if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) {
+    ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  }
   while (::flock(fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Status::Error(ErrnoReason("flock", path));
   }
@@ -78,7 +84,7 @@ Status PosixFileSystem::AppendLocked(const std::string& path,
     Status written = WriteAll(fd.get(), piece.data(), piece.size());
     if (!written.ok()) {
       // A full disk or a size limit: no half record stays behind.
-      if (::ftruncate(fd.get(), before.st_size) != 0) {
+      if (S_ISREG(before.st_mode) && ::ftruncate(fd.get(), before.st_size) != 0) {
         return Status::Error(written.reason() + "; " + ErrnoReason("ftruncate", path));
       }
       return written;
@@ -97,9 +103,23 @@ Result<std::string> PosixFileSystem::CurrentDirectory() {
   return buffer;
 }
 
-Result<std::string> PosixFileSystem::ReadFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
+Result<std::string> PosixFileSystem::ReadFile(const std::string& path, std::size_t limit) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) {
+    const long code = errno == ENOENT                     ? file_error::kNotFound
+                      : errno == EACCES || errno == EPERM ? file_error::kAccessDenied
+                                                          : 0;
+    return Status::Error(ErrnoReason("open", path), code);
+  }
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return Status::Error(ErrnoReason("fstat", path));
+  if (!S_ISREG(info.st_mode)) {
+    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
+    return Status::Error(path + ": larger than " + std::to_string(limit) + " bytes",
+                         file_error::kNotRegular);
+  }
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -108,7 +128,31 @@ Result<std::string> PosixFileSystem::ReadFile(const std::string& path) {
     if (n < 0) return Status::Error(ErrnoReason("read", path));
     if (n == 0) return content;
     content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > limit) {
+      return Status::Error(path + ": larger than " + std::to_string(limit) + " bytes",
+                           file_error::kNotRegular);
+    }
   }
+}
+
+std::string PosixFileSystem::ResolveLinks(const std::string& path) {
+  std::string resolved = path;
+  // As many links as the kernel follows before it gives up (ELOOP).
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return resolved;
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(resolved.c_str(), target.data(), target.size());
+    if (length < 0) return resolved;
+    target.resize(static_cast<std::size_t>(length));
+    if (target.empty() || target[0] != '/') {
+      const std::size_t slash = resolved.rfind('/');
+      target =
+          (slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1)) + target;
+    }
+    resolved = target;
+  }
+  return resolved;
 }
 
 Result<std::string> PosixFileSystem::ReadAt(const std::string& path, std::uint64_t offset,

@@ -14,7 +14,8 @@ class PosixFileSystem : public FileSystem {
   Status AppendLocked(const std::string& path,
                       const std::vector<std::string_view>& pieces) override;
   Result<std::string> CurrentDirectory() override;
-  Result<std::string> ReadFile(const std::string& path) override;
+  Result<std::string> ReadFile(const std::string& path, std::size_t limit) override;
+  std::string ResolveLinks(const std::string& path) override;
   Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
                              std::size_t length) override;
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;

@@ -18,7 +18,10 @@ PosixPlaces::PosixPlaces(const Environment& environment, FileSystem& files, std:
 
 std::string PosixPlaces::UserSettingsHive() const {
   std::string config = environment_.GetOr("XDG_CONFIG_HOME", "");
-  if (config.empty() || config[0] != '/') config = environment_.GetOr("HOME", "") + "/.config";
+  if (config.empty() || config[0] != '/') {
+    // Without HOME, the account's home: never a ".config" in the root.
+    config = environment_.GetOr("HOME", environment_.AccountHome()) + "/.config";
+  }
   return config + "/pagelark/settings.reg";
 }
 

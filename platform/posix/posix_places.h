@@ -16,7 +16,8 @@ class PosixPlaces : public Places {
   PathStyle path_style() const override { return PathStyle::Posix; }
   char list_separator() const override { return ':'; }
   // $XDG_CONFIG_HOME/pagelark/settings.reg, with ~/.config when
-  // XDG_CONFIG_HOME is unset or not absolute.
+  // XDG_CONFIG_HOME is unset or not absolute (~ from HOME, or the account's
+  // home when HOME is unset or empty).
   std::string UserSettingsHive() const override;
   // SYSCONFDIR/pagelark/machine.reg.
   std::string MachineSettingsHive() const override;

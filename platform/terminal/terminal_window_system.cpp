@@ -3,8 +3,14 @@
 #include <map>
 
 #include "platform/system_text.h"
+#include "platform/terminal/visible_controls.h"
 
 namespace pagelark {
+
+void TerminalOutput::WriteLine(const std::string& text) {
+  out_ << (visible_controls_ ? WithVisibleControls(text, ActiveCodePage()) : text) << "\n"
+       << std::flush;
+}
 
 namespace {
 
@@ -20,7 +26,7 @@ struct ControlState {
 // would on a screen; showing the dialog prints its text.
 class TerminalDialogHost : public DialogHost {
  public:
-  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, std::ostream& out)
+  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, TerminalOutput& out)
       : template_(t), events_(events), out_(out) {}
 
   bool Create() override {
@@ -77,11 +83,11 @@ class TerminalDialogHost : public DialogHost {
     exists_ = true;
     ended_ = false;
   }
-  void Print() { out_ << events_.TerminalText() << "\n" << std::flush; }
+  void Print() { out_.WriteLine(events_.TerminalText()); }
 
   const DialogTemplate& template_;
   DialogEvents& events_;
-  std::ostream& out_;
+  TerminalOutput& out_;
   std::map<int, ControlState> controls_;
   bool exists_ = false;
   bool shown_ = false;
@@ -91,8 +97,9 @@ class TerminalDialogHost : public DialogHost {
 
 }  // namespace
 
-TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out)
-    : application_title_(std::move(application_title)), out_(out) {}
+TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out,
+                                           bool visible_controls)
+    : application_title_(std::move(application_title)), out_(out, visible_controls) {}
 
 std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
     const DialogTemplate& dialog_template, DialogEvents& events) {
@@ -114,7 +121,7 @@ std::unique_ptr<BatchPump> TerminalWindowSystem::BeginBatch() {
 }
 
 void TerminalWindowSystem::OpenWebPage(const std::string& address) {
-  out_ << Utf8ToSystem(application_title_) << ": " << address << "\n" << std::flush;
+  out_.WriteLine(Utf8ToSystem(application_title_) + ": " + address);
 }
 
 std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::string&,
@@ -123,7 +130,7 @@ std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::stri
 }
 
 int TerminalWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon) {
-  out_ << Utf8ToSystem(application_title_ + ": " + caption + ": " + text) << "\n" << std::flush;
+  out_.WriteLine(Utf8ToSystem(application_title_ + ": " + caption + ": " + text));
   return kIdOk;
 }
 

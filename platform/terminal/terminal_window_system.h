@@ -10,10 +10,26 @@
 
 namespace pagelark {
 
+// Where the terminal forms write: a stream, and whether it is a terminal,
+// on which control characters are shown as visible escapes.
+class TerminalOutput {
+ public:
+  TerminalOutput(std::ostream& out, bool visible_controls)
+      : out_(out), visible_controls_(visible_controls) {}
+  // Writes text (system code page) and a line end, and flushes.
+  void WriteLine(const std::string& text);
+
+ private:
+  std::ostream& out_;
+  bool visible_controls_;
+};
+
 class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
  public:
-  // Everything is written to out, standard error in the program.
-  TerminalWindowSystem(std::string application_title, std::ostream& out);
+  // Everything is written to out, standard error in the program;
+  // visible_controls when that is a terminal.
+  TerminalWindowSystem(std::string application_title, std::ostream& out,
+                       bool visible_controls = false);
 
   MessageBoxes& message_boxes() override { return *this; }
   std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
@@ -29,7 +45,7 @@ class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
   int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
   std::string application_title_;
-  std::ostream& out_;
+  TerminalOutput out_;
 };
 
 }  // namespace pagelark

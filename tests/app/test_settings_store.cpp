@@ -84,8 +84,11 @@ TEST_F(Settings, MissingValuesLeaveTheWorkingValues) {
       {"", 200, 2, "", 0, 0, ""},
       // Stored without its terminating zero, it reads the same.
       {"\"OUTPUT\"=hex(1):2f,69,6d,67\n", 200, 2, "/img", 0, 0, "/img"},
-      // Types are not looked at; sizes other than 4 leave the number alone.
-      {"\"DPI\"=hex:2c,01,00,00\n\"FORMAT\"=hex(4):03,00\n", 300, 2, "", 300, 0, ""},
+      // A DWORD however it is written; anything else (text typed by hand,
+      // binary, a DWORD of the wrong size) leaves the number alone.
+      {"\"DPI\"=hex(4):2c,01,00,00\n", 300, 2, "", 300, 0, ""},
+      {"\"DPI\"=\"300\"\n\"FORMAT\"=\"3\"\n", 200, 2, "", 0, 0, ""},
+      {"\"DPI\"=hex:2c,01,00,00\n\"FORMAT\"=hex(4):03,00\n", 200, 2, "", 0, 0, ""},
       {"\"DPI\"=hex(4):2c,01,00,00,00\n", 200, 2, "", 0, 0, ""},
       // A code past the tables reaches the options as stored.
       {"\"FORMAT\"=dword:00000009\n", 200, 9, "", 0, 9, ""},

@@ -17,9 +17,11 @@ class MapEnvironment : public Environment {
     return found->second;
   }
   unsigned UserId() const override { return user_id; }
+  std::string AccountHome() const override { return account_home; }
 
   std::map<std::string, std::string> variables;
   unsigned user_id = static_cast<unsigned>(geteuid());
+  std::string account_home = "/home/account";
 };
 
 }  // namespace pagelark::testing

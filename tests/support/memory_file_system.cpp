@@ -69,15 +69,33 @@ Status MemoryFileSystem::AppendLocked(const std::string& path,
   return Status::Ok();
 }
 
-Result<std::string> MemoryFileSystem::ReadFile(const std::string& path) {
-  auto found = files.find(path);
-  if (found == files.end()) return Status::Error("open: " + path + ": No such file");
+Result<std::string> MemoryFileSystem::ReadFile(const std::string& path, std::size_t limit) {
+  const std::string resolved = ResolveLinks(path);
+  if (unreadable.count(resolved)) {
+    return Status::Error("open: " + path + ": Permission denied", file_error::kAccessDenied);
+  }
+  if (IsDirectory(resolved)) {
+    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+  }
+  auto found = files.find(resolved);
+  if (found == files.end()) {
+    return Status::Error("open: " + path + ": No such file", file_error::kNotFound);
+  }
+  if (found->second.size() > limit) {
+    return Status::Error(path + ": too large", file_error::kNotRegular);
+  }
   return found->second;
+}
+
+std::string MemoryFileSystem::ResolveLinks(const std::string& path) {
+  std::string resolved = path;
+  for (int hop = 0; hop < 40 && links.count(resolved); ++hop) resolved = links[resolved];
+  return resolved;
 }
 
 Result<std::string> MemoryFileSystem::ReadAt(const std::string& path, std::uint64_t offset,
                                              std::size_t length) {
-  Result<std::string> whole = ReadFile(path);
+  Result<std::string> whole = ReadFile(path, std::size_t{1} << 40);
   if (!whole.ok() || offset >= whole->size()) return whole.ok() ? std::string() : whole;
   return whole->substr(offset, length);
 }

@@ -20,7 +20,8 @@ class MemoryFileSystem : public FileSystem {
   Status AppendLocked(const std::string& path,
                       const std::vector<std::string_view>& pieces) override;
   Result<std::string> CurrentDirectory() override { return std::string("/"); }
-  Result<std::string> ReadFile(const std::string& path) override;
+  Result<std::string> ReadFile(const std::string& path, std::size_t limit) override;
+  std::string ResolveLinks(const std::string& path) override;
   Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
                              std::size_t length) override;
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
@@ -41,6 +42,10 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> executables;
   // Writes to these paths fail as on a full disk.
   std::set<std::string> failing;
+  // Reads of these paths fail as for a file nobody may read.
+  std::set<std::string> unreadable;
+  // Symbolic links: path and where it leads.
+  std::map<std::string, std::string> links;
   // Shared holders of each lock file.
   std::map<std::string, int> lock_holders;
 
