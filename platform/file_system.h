@@ -46,6 +46,8 @@ class FileSystem {
   // Something exists at the path (a symbolic link counts by what it names).
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
+  // A regular file is there (links followed): not a FIFO, device or folder.
+  virtual bool IsRegularFile(const std::string& path) = 0;
   // Creates every missing folder along the path.
   virtual Status CreateDirectories(const std::string& path) = 0;
   // nullopt when nothing is there.

@@ -159,8 +159,13 @@ Status FileRegistry::Commit(const std::string& key_path,
     return Status::Error(current.reason, reg_error::kAccessDenied);
   }
   // A hive that is a link (a dotfile manager's) is written where it leads,
-  // and stays a link.
-  const std::string target = files_.ResolveLinks(user_hive_);
+  // and stays a link; but only to a file, or to where none is yet. A link
+  // to anything else (a device, a FIFO, a folder) is itself the damage, and
+  // is what is kept aside: what it leads to is never moved or written.
+  std::string target = files_.ResolveLinks(user_hive_);
+  if (target != user_hive_ && files_.Exists(target) && !files_.IsRegularFile(target)) {
+    target = user_hive_;
+  }
   const std::string folder = ParentFolder(target);
   Hive hive(RootName(RegRoot::kCurrentUser));
   if (current.state == Loaded::kFine) {

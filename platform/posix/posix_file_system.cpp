@@ -41,6 +41,11 @@ bool PosixFileSystem::IsDirectory(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool PosixFileSystem::IsRegularFile(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 Status PosixFileSystem::CreateDirectories(const std::string& path) {
   if (path.empty()) return Status::Error("empty folder name");
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {

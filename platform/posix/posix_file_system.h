@@ -9,6 +9,7 @@ class PosixFileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
   Status CreateDirectories(const std::string& path) override;
   std::optional<FileStamp> Stamp(const std::string& path) override;
   Status AppendLocked(const std::string& path,

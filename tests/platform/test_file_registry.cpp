@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/posix/posix_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace pagelark {
@@ -136,6 +138,39 @@ TEST_F(FileRegistryTest, MachineViewAddsInstallationsFoundOnPath) {
   WriteFile(machine_, "garbage");
   FileRegistry damaged = Registry({{"9.56", "/usr"}});
   EXPECT_TRUE(damaged.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath).ok());
+}
+
+// A settings file nobody may read is not a damaged one: it is left alone,
+// and nothing is written over it.
+TEST(FileRegistryInMemory, AnUnreadableHiveIsLeftAloneAndNeverWritten) {
+  testing::MemoryFileSystem files;
+  files.Put("/home/u/.config/pagelark/settings.reg", "REGEDIT4\n");
+  files.unreadable.insert("/home/u/.config/pagelark/settings.reg");
+  FileRegistry registry(files, "/home/u/.config/pagelark/settings.reg", "/etc/machine.reg", {});
+  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kAccessDenied);
+  EXPECT_EQ(registry.Create(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kAccessDenied);
+  EXPECT_EQ(files.ListFolder("/home/u/.config/pagelark"), std::vector<std::string>{"settings.reg"});
+  EXPECT_EQ(files.files["/home/u/.config/pagelark/settings.reg"], "REGEDIT4\n");
+}
+
+TEST_F(FileRegistryTest, AHiveThatIsALinkIsWrittenThroughAndOddFilesAreDamaged) {
+  testing::MakeDirs(dir_ / "config/pagelark");
+  testing::MakeDirs(dir_ / "dotfiles");
+  WriteFile(dir_ / "dotfiles/settings.reg", "REGEDIT4\n[HKEY_CURRENT_USER\\Other]\n\"a\"=\"b\"\n");
+  ASSERT_EQ(symlink("../../dotfiles/settings.reg", user_.c_str()), 0);
+  FileRegistry registry = Registry();
+  Write(registry, "DPI", DwordValue(72));
+  struct stat info;
+  ASSERT_EQ(lstat(user_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  const std::string written = ReadFile(dir_ / "dotfiles/settings.reg");
+  EXPECT_NE(written.find("\"a\"=\"b\""), std::string::npos);
+  EXPECT_NE(written.find("\"DPI\"=dword:00000048"), std::string::npos);
+
+  // Larger than any settings file is damaged, and kept aside.
+  std::remove(user_.c_str());
+  WriteFile(user_, "REGEDIT4\n;" + std::string(FileRegistry::kHiveSizeLimit, 'x') + "\n");
+  EXPECT_EQ(Registry().Open(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kBadDatabase);
 }
 
 }  // namespace

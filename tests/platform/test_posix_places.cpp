@@ -3,8 +3,10 @@
 #include "platform/posix/posix_places.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/map_environment.h"
@@ -42,6 +44,16 @@ TEST_F(PosixPlacesTest, FindsGhostscriptInstallationsOnPath) {
   environment_.variables["PATH"] = path;
   const std::vector<FoundInstallation> found = places_.DiscoverGhostscript();
   ASSERT_EQ(found.size(), 3u);
+  // A relative entry names a folder of whatever the current one is: a gs
+  // planted there is never found, even of a higher version.
+  install(dir_ / "project/bin/..", {"99.0"}, true);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_ / "project");
+  environment_.variables["PATH"] = "bin:./bin::" + dir_ / "opt/gs/bin";
+  const std::vector<FoundInstallation> relative = places_.DiscoverGhostscript();
+  std::filesystem::current_path(before);
+  ASSERT_EQ(relative.size(), 2u);
+  EXPECT_EQ(relative[0].folder, dir_ / "opt/gs");
   EXPECT_EQ(found[0].version, "10.00.0");
   EXPECT_EQ(found[0].folder, dir_ / "usr");
   EXPECT_EQ(found[1].version, "10.01");
@@ -63,6 +75,12 @@ TEST_F(PosixPlacesTest, SettingsHivesFollowXdgConfigHomeWhenItIsAbsolute) {
   for (const Case& c : cases) {
     environment_.variables = c.variables;
     EXPECT_EQ(places_.UserSettingsHive(), c.hive);
+  }
+  // Without HOME, the account's home from the system's records, never "/".
+  for (const char* home : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+    environment_.variables.clear();
+    if (home != nullptr) environment_.variables["HOME"] = home;
+    EXPECT_EQ(places_.UserSettingsHive(), "/home/account/.config/pagelark/settings.reg");
   }
   EXPECT_EQ(places_.MachineSettingsHive(), "/usr/local/etc/pagelark/machine.reg");
 }

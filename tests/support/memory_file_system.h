@@ -15,6 +15,9 @@ class MemoryFileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override {
+    return files.count(ResolveLinks(path)) > 0;
+  }
   Status CreateDirectories(const std::string& path) override;
   std::optional<FileStamp> Stamp(const std::string& path) override;
   Status AppendLocked(const std::string& path,
