@@ -7,6 +7,7 @@
 #include "app/web_pages.h"
 #include "app/window_batch_display.h"
 #include "core/conversion_job.h"
+#include "core/parallel_runs.h"
 #include "ghostscript/installation.h"
 
 namespace pagelark {
@@ -54,10 +55,11 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   } else {
     job.Folders = setup->Folders();
     WindowBatchDisplay display(services.windows);
-    const BatchResult batch = ConvertAll(job,
-                                         {services.files, services.processes, boxes, services.paths,
-                                          services.code_page, services.command_line_text},
-                                         display);
+    const BatchResult batch =
+        ConvertAll(job,
+                   {services.files, services.processes, boxes, services.paths, services.code_page,
+                    services.command_line_text, ChooseParallelRuns(services.machine)},
+                   display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
     // Interrupted, the batch has ended its run and removed its staging
     // folder; the work folder goes too, below, before the program ends.

@@ -12,6 +12,7 @@
 #include "base/code_page.h"
 #include "core/conversion_options.h"
 #include "platform/file_system.h"
+#include "platform/machine.h"
 #include "platform/places.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -45,6 +46,8 @@ struct AppServices {
   std::string command_line_text;
   // Where diagnostics go that no message box shows (standard error).
   std::ostream& diagnostics;
+  // What the machine can take at once, for the batch's parallel runs.
+  MachineCapacity machine = {};
 };
 
 class ConverterApp {

@@ -15,6 +15,7 @@
 #include "base/shell_quote.h"
 #include "platform/posix/display_probe.h"
 #include "platform/posix/file_registry.h"
+#include "platform/posix/machine_capacity.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_places.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ConverterApp app({files, processes, *windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : ""},
-                    ActiveCodePage(), ShellJoin(arguments), std::cerr});
+                    ActiveCodePage(), ShellJoin(arguments), std::cerr, ReadMachineCapacity()});
   app.InitInstance(arguments);
   if (const int signal_number = CaughtTerminationSignal(); signal_number != 0) {
     // The batch stopped and cleaned up; end by the signal, as the caller

@@ -5,6 +5,7 @@
 // keeps what it holds and the rest is read and dropped the same way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +26,14 @@ class CapturedText {
   CapturedText() = default;
   CapturedText(std::unique_ptr<char, internal::Free> bytes, std::size_t length)
       : bytes_(std::move(bytes)), length_(length) {}
+
+  // A copy of text, as a capture would hold it (for tests and benchmarks).
+  static CapturedText Copy(std::string_view text) {
+    std::unique_ptr<char, internal::Free> bytes(static_cast<char*>(std::malloc(text.size() + 1)));
+    if (bytes == nullptr) return CapturedText();
+    std::copy(text.begin(), text.end(), bytes.get());
+    return CapturedText(std::move(bytes), text.size());
+  }
 
   std::string_view view() const { return {bytes_.get(), length_}; }
   // The bytes, to be rewritten in place; Truncate then keeps the first ones.

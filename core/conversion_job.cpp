@@ -1,40 +1,57 @@
 #include "core/conversion_job.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
-#include "core/ghostscript_command.h"
+#include "core/input_run.h"
 #include "core/report.h"
 #include "core/runner.h"
-#include "core/staging.h"
-#include "ghostscript/progress_chatter.h"
 #include "platform/system_text.h"
 
 namespace pagelark {
 
 namespace {
 
+// The batch. Inputs are looked at in order on this thread; up to the
+// parallel count of them run at once, each on a thread of its own that
+// shows nothing. Every block goes into the report in input order, so that
+// the report, the log and the result are what one run after another gives.
 class Batch {
  public:
   Batch(const ConversionJob& job, const BatchServices& services, BatchDisplay& display)
       : options_(job.Options),
-        folders_(job.Folders),
         services_(services),
         display_(display),
-        texts_(ReportTexts::ForSystem()) {}
+        texts_(ReportTexts::ForSystem()),
+        context_{services.files, services.processes, job.Options,
+                 job.Folders,    services.paths,     texts_},
+        parallel_(job.Options.Jobs > 0 ? job.Options.Jobs : std::max(services.parallel_runs, 1)),
+        slots_(static_cast<std::size_t>(job.Options.GetFileCount())) {}
 
   BatchResult Run();
 
  private:
-  // Converts one input that exists and appends its block; false on failure.
-  bool ConvertOne(const std::string& input);
+  struct Slot {
+    enum State { kUnseen, kWaiting, kRunning, kFinished } state = kUnseen;
+    std::optional<PreparedRun> run;
+    InputResult result;
+    std::thread worker;
+  };
 
-  const ConversionOptions& options_;
-  const GhostscriptFolders& folders_;
-  const BatchServices& services_;
-  BatchDisplay& display_;
-  const ReportTexts texts_;
-  std::string report_;
-  bool interrupted_ = false;
+  // The checks that need no run; a finished slot, or one that waits to run.
+  void Prepare(std::size_t index);
+  // Starts the slot's run when no earlier input with the same image names
+  // is still to finish; false when it must wait.
+  bool TryStart(std::size_t index);
+  // Waits up to a slice for runs to finish, pumping the display, and takes
+  // in those that did.
+  void WaitForRuns();
+  void Finish(std::size_t index);
+
   // Without a current folder, a relative input, or a stored relative
   // output folder, names nothing: refused instead of read against "/".
   Status ResolvableNames(const std::string& input) const {
@@ -45,68 +62,105 @@ class Batch {
     return CheckResolvable(options_.Output, "出力先のフォルダ", services_.paths);
   }
 
-  // The image names each input wrote, by ImageNamesKey, and that input.
+  const ConversionOptions& options_;
+  const BatchServices& services_;
+  BatchDisplay& display_;
+  const ReportTexts texts_;
+  const RunContext context_;
+  const int parallel_;
+  std::vector<Slot> slots_;
+  int running_ = 0;
+  bool interrupted_ = false;
+  // The image names each input wrote, by their key, and that input.
   std::map<std::string, std::string> written_;
 
-  // The output folder as the file system knows it (so that two spellings of
-  // one folder are one), with the base name and extension.
-  std::string ImageNamesKey(const GhostscriptCommand& command) {
-    const std::optional<FileStamp> folder = services_.files.Stamp(command.output_folder);
-    const std::string where =
-        folder ? std::to_string(folder->device) + ":" + std::to_string(folder->inode)
-               : command.output_folder;
-    return where + "/" + command.base_name + command.extension;
-  }
+  std::mutex mutex_;
+  std::condition_variable finished_signal_;
+  std::vector<std::size_t> finished_;  // by the workers, under mutex_
 };
 
-bool Batch::ConvertOne(const std::string& input) {
-  FileSystem& files = services_.files;
-  const PathStyle style = services_.paths.style;
-  auto fail = [&](const std::string& body) {
-    AppendBlock(report_, input, texts_.error_header, body + "\n");
-    return false;
-  };
-  // Opened here, as the kernel resolves the name; Ghostscript reads exactly
-  // this file, whatever its name's bytes.
-  Result<std::unique_ptr<InheritedFile>> opened = services_.processes.OpenForChild(input);
-  if (!opened.ok()) {
-    return fail(opened.status().code() == kNotARegularFile
-                    ? texts_.not_regular_body
-                    : texts_.open_failed_body + opened.reason());
+void Batch::Prepare(std::size_t index) {
+  Slot& slot = slots_[index];
+  const std::string& input = options_.Files[index];
+  display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()), input);
+  slot.state = Slot::kFinished;
+  if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
+    // A name no file can have: said so, and a failure, not a missing file.
+    slot.result = FailedInput(input, Utf8ToSystem(length.reason()), texts_);
+    return;
   }
-  Result<GhostscriptCommand> command =
-      BuildGhostscriptCommand(options_, folders_, input, (*opened)->child_name(), services_.paths);
-  if (!command.ok()) return fail(Utf8ToSystem(command.reason()));
-  // Images this batch wrote are never replaced by another input's.
-  const std::string names = ImageNamesKey(*command);
-  if (const auto earlier = written_.find(names); earlier != written_.end()) {
-    return fail(texts_.same_names_body + earlier->second);
+  if (Status resolvable = ResolvableNames(input); !input.empty() && !resolvable.ok()) {
+    slot.result = FailedInput(input, Utf8ToSystem(resolvable.reason()), texts_);
+    return;
   }
-  Result<StagingFolder> staging = StagingFolder::Make(files, command->output_folder, style);
-  if (!staging.ok()) return fail(texts_.staging_failed_body + staging.reason());
+  if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
+    // Not converted and not a failure of the batch, but always reported.
+    AppendBlock(slot.result.block, input, texts_.error_header, texts_.missing_body);
+    return;
+  }
+  std::variant<PreparedRun, InputResult> prepared = PrepareRun(input, context_);
+  if (auto* refused = std::get_if<InputResult>(&prepared)) {
+    slot.result = std::move(*refused);
+    return;
+  }
+  slot.run = std::move(std::get<PreparedRun>(prepared));
+  slot.state = Slot::kWaiting;
+}
 
-  SpawnRequest request{command->arguments, command->environment, command->unset_prefixes,
-                       staging->path(), opened->get()};
-  CaptureResult capture = RunAndCapture(
-      request, {services_.processes, services_.message_boxes, [this] { display_.Pump(); }});
-  if (capture.interrupted) {
-    interrupted_ = true;
-    return false;  // nothing of an interrupted run is published
+bool Batch::TryStart(std::size_t index) {
+  Slot& slot = slots_[index];
+  const std::string& key = slot.run->names_key;
+  // Two inputs with the same image names never run at once: the later one
+  // waits, and is then refused if the earlier one wrote images.
+  for (std::size_t earlier = 0; earlier < index; ++earlier) {
+    const Slot& other = slots_[earlier];
+    if (other.state != Slot::kFinished && other.run && other.run->names_key == key) return false;
   }
-  // Only whole pages reach their final names. Ghostscript can end with 0
-  // without writing anything (an empty or cut-off file, an output it may not
-  // open), or with a page cut off (a full disk); those are failures too.
-  const Published published = PublishPages(files, *staging, *command, options_.Format, style);
-  if (published.any_page) written_.emplace(names, input);
-  capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
-  return AppendRunBlock(report_,
-                        {input, capture.succeeded, capture.text.view(), published.any_page,
-                         published.cut_off, published.not_placed},
-                        options_.NoWarn, texts_);
+  if (const auto earlier = written_.find(key); earlier != written_.end()) {
+    slot.result = FailedInput(slot.run->input, texts_.same_names_body + earlier->second, texts_);
+    slot.run.reset();
+    slot.state = Slot::kFinished;
+    return true;
+  }
+  slot.state = Slot::kRunning;
+  ++running_;
+  slot.worker = std::thread([this, index] {
+    Slot& mine = slots_[index];
+    InputResult result = CarryOut(*mine.run, context_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    mine.result = std::move(result);
+    finished_.push_back(index);
+    finished_signal_.notify_one();
+  });
+  return true;
+}
+
+void Batch::Finish(std::size_t index) {
+  Slot& slot = slots_[index];
+  slot.worker.join();
+  --running_;
+  slot.state = Slot::kFinished;
+  for (const DeferredMessage& message : slot.result.messages) {
+    services_.message_boxes.Show(message.text, message.caption, message.icon);
+  }
+  if (slot.result.interrupted) interrupted_ = true;
+  if (slot.result.wrote_images) written_.emplace(slot.run->names_key, slot.run->input);
+  slot.run->opened.reset();  // the input's descriptor, no longer needed
+}
+
+void Batch::WaitForRuns() {
+  std::vector<std::size_t> done;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_signal_.wait_for(lock, kWaitSlice, [this] { return !finished_.empty(); });
+    done.swap(finished_);
+  }
+  for (std::size_t index : done) Finish(index);
+  // The window system's messages, while any child runs.
+  if (running_ > 0) display_.Pump();
 }
 
 BatchResult Batch::Run() {
-  bool batch_result = true;
   display_.ShowProgress();
   display_.Pump();  // painted before the first run
 
@@ -115,53 +169,52 @@ BatchResult Batch::Run() {
     services_.files.CreateDirectories(OutputFolderFor(options_, "", services_.paths));
   }
 
-  // A request to end the program (a closed terminal, kill) ends the run
-  // under way and the batch, instead of the program in the middle of it.
-  const std::unique_ptr<TerminationWatch> watch = services_.processes.WatchForTermination();
-  const int count = options_.GetFileCount();
-  for (int index = 0; index < count && !interrupted_; ++index) {
-    if (services_.processes.TerminationRequested()) {
-      interrupted_ = true;
-      break;
+  {
+    // A request to end the program (a closed terminal, kill) ends the runs
+    // under way and the batch, instead of the program in the middle of it.
+    const std::unique_ptr<TerminationWatch> watch = services_.processes.WatchForTermination();
+    std::size_t first_open = 0;
+    for (;;) {
+      if (services_.processes.TerminationRequested()) interrupted_ = true;
+      for (std::size_t index = first_open;
+           index < slots_.size() && running_ < parallel_ && !interrupted_; ++index) {
+        if (slots_[index].state == Slot::kUnseen) Prepare(index);
+        if (slots_[index].state == Slot::kWaiting) TryStart(index);
+      }
+      while (first_open < slots_.size() && slots_[first_open].state == Slot::kFinished) {
+        ++first_open;
+      }
+      if (running_ == 0 && (first_open == slots_.size() || interrupted_)) break;
+      WaitForRuns();
     }
-    const std::string& input = options_.Files[static_cast<std::size_t>(index)];
-    display_.StartingInput(index, count, input);
-    if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
-      // A name no file can have: said so, and a failure, not a missing file.
-      AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(length.reason()) + "\n");
-      batch_result = false;
-      continue;
-    }
-    const Status resolvable = ResolvableNames(input);
-    if (!input.empty() && !resolvable.ok()) {
-      AppendBlock(report_, input, texts_.error_header, Utf8ToSystem(resolvable.reason()) + "\n");
-      batch_result = false;
-      continue;
-    }
-    if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
-      // Not converted and not a failure of the batch, but always reported.
-      AppendBlock(report_, input, texts_.error_header, texts_.missing_body);
-      continue;
-    }
-    batch_result = ConvertOne(input) && batch_result;
   }
 
-  if (ReportsDamage(report_, services_.code_page)) batch_result = false;
+  bool batch_result = true;
+  ComposedReport report;
+  for (Slot& slot : slots_) {
+    if (slot.state != Slot::kFinished) continue;
+    batch_result = slot.result.succeeded && batch_result;
+    report.Append(std::move(slot.result.block));
+  }
+  if (ReportsDamage(report, services_.code_page)) batch_result = false;
 
   // The conversions are over: close and quit requests held meanwhile go
   // through now, and the report's own window closes as it should.
   display_.HideProgress();
-  if (interrupted_) return {false, std::move(report_), true};
-  if (!options_.Quiet && !report_.empty()) {
-    report_ = WithCrLf(report_);
-    display_.ShowReport(report_);
+  if (interrupted_) return {false, std::move(report), true};
+  if (!options_.Quiet && !report.empty()) {
+    report.ConvertToCrLf();
+    display_.ShowReport(report.Joined());
   }
 
   if (!options_.LogPath.empty()) {
-    // A log that cannot be opened is skipped without a word, as is a failed write.
-    services_.files.AppendLocked(options_.LogPath, {services_.command_line_text, "\r\n", report_});
+    // A log that cannot be opened is skipped without a word, as is a failed
+    // write. Written from the report's own pieces: no copy of a loud run.
+    std::vector<std::string_view> record = {services_.command_line_text, "\r\n"};
+    for (std::string_view piece : report.Pieces()) record.push_back(piece);
+    services_.files.AppendLocked(options_.LogPath, record);
   }
-  return {batch_result, std::move(report_), false};
+  return {batch_result, std::move(report), false};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "core/batch_display.h"
+#include "core/composed_report.h"
 #include "core/conversion_options.h"
 #include "ghostscript/installation.h"
 #include "platform/file_system.h"
@@ -29,12 +30,14 @@ struct BatchServices {
   CodePage code_page;
   // The program's own command line after its name, for the log.
   std::string command_line_text;
+  // How many runs at once when JOBS does not say (ChooseParallelRuns).
+  int parallel_runs = 1;
 };
 
 struct BatchResult {
   bool succeeded = true;
   // As the log received it: with "\r\n" line ends when it was shown.
-  std::string report;
+  ComposedReport report;
   // The program was asked to end: the batch stopped with the run under way,
   // showed no report and wrote no log record.
   bool interrupted = false;

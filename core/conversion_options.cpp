@@ -99,6 +99,14 @@ void ConversionOptions::ApplyValue(std::string_view value, std::string_view fold
                     paths.style, MakeAbsolutePath(paths.style, value, paths.current_directory)),
                 "OUTPUT", paths.style);
       break;
+    case kJobs:
+      if (const std::int32_t jobs = ParseLeadingInteger(value); jobs >= 1) {
+        Jobs = jobs;
+      } else {
+        ParseError = true;
+        ParseErrorReason = "JOBS の値は 1 以上の整数です: " + std::string(value);
+      }
+      break;
     case kLog:
       if (!Resolvable(value, "LOG", paths)) break;
       StorePath(LogPath, MakeAbsolutePath(paths.style, value, paths.current_directory), "LOG",

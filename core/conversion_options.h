@@ -30,9 +30,11 @@ Status CheckResolvable(std::string_view path, std::string_view what, const PathC
 
 class ConversionOptions {
  public:
-  // Six columns of eight characters; a keyword's code is its slot plus one.
+  // Columns of eight characters; a keyword's code is its slot plus one.
+  // JOBS comes after the six others, so every piece that named one of them
+  // still does.
   static constexpr std::string_view KeywordTable =
-      "DPI     FORMAT  OUTPUT  QUIET   NOWARN  LOG     ";
+      "DPI     FORMAT  OUTPUT  QUIET   NOWARN  LOG     JOBS    ";
   // Four columns of eight characters; a format's code is its slot plus one.
   static constexpr std::string_view FormatTable = "BMP     JPEG    PNG     TIFF    ";
 
@@ -44,6 +46,7 @@ class ConversionOptions {
     kQuiet = 4,
     kNoWarn = 5,
     kLog = 6,
+    kJobs = 7,
   };
 
   std::int32_t Dpi = 150;
@@ -52,6 +55,8 @@ class ConversionOptions {
   bool Quiet = false;
   bool NoWarn = false;
   std::string LogPath;
+  // How many conversions run at once; 0 lets the batch choose.
+  std::int32_t Jobs = 0;
   // Set when the command line breaks the option syntax or a value is
   // refused; never cleared.
   bool ParseError = false;

@@ -18,16 +18,16 @@ ReportTexts ReportTexts::ForSystem() {
   };
 }
 
-void AppendBlock(std::string& report, std::string_view path, std::string_view header,
+void AppendBlock(ComposedReport& report, std::string_view path, std::string_view header,
                  std::string_view body) {
-  report.append(path);
-  report.append(header);
-  report.append(kHyphenLine);
-  report.append(body);
-  report.append(kEqualsLine);
+  report.Append(path);
+  report.Append(header);
+  report.Append(kHyphenLine);
+  report.Append(body);
+  report.Append(kEqualsLine);
 }
 
-bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
+bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
                     const ReportTexts& texts) {
   const bool no_image = run.exited_with_zero && !run.wrote_image;
   const bool cut_off = run.exited_with_zero && run.wrote_image && !run.cut_off_image.empty();
@@ -36,25 +36,26 @@ bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
   if ((run.captured.empty() && succeeded == run.exited_with_zero) || (succeeded && no_warn)) {
     return succeeded;
   }
-  report.append(run.input);
-  report.append(succeeded ? texts.warning_header : texts.error_header);
-  report.append(kHyphenLine);
-  report.append(run.captured);
+  const bool ends_line = run.captured.empty() || run.captured.view().back() == '\n';
+  report.Append(run.input);
+  report.Append(succeeded ? texts.warning_header : texts.error_header);
+  report.Append(kHyphenLine);
+  report.Append(std::move(run.captured));
   if (no_image || cut_off || not_placed) {
-    if (!run.captured.empty() && run.captured.back() != '\n') report += '\n';
+    if (!ends_line) report.Append("\n");
     if (no_image) {
-      report.append(texts.no_image_body);
+      report.Append(texts.no_image_body);
     } else if (cut_off) {
-      report.append(texts.cut_off_body);
-      report.append(run.cut_off_image);
-      report += '\n';
+      report.Append(texts.cut_off_body);
+      report.Append(run.cut_off_image);
+      report.Append("\n");
     } else {
-      report.append(texts.not_placed_body);
-      report.append(run.not_placed);
-      report += '\n';
+      report.Append(texts.not_placed_body);
+      report.Append(run.not_placed);
+      report.Append("\n");
     }
   }
-  report.append(kEqualsLine);
+  report.Append(kEqualsLine);
   return succeeded;
 }
 
@@ -88,9 +89,9 @@ bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
   return false;
 }
 
-bool ReportsDamage(std::string_view report, CodePage code_page) {
-  return ContainsAtCharacterBoundary(report, kDamagedPageSentence, code_page) ||
-         ContainsAtCharacterBoundary(report, kOutputMayBeIncorrect, code_page);
+bool ReportsDamage(const ComposedReport& report, CodePage code_page) {
+  return report.Contains(kDamagedPageSentence, code_page) ||
+         report.Contains(kOutputMayBeIncorrect, code_page);
 }
 
 std::string WithCrLf(std::string_view text) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/capture_buffer.h"
+#include "core/composed_report.h"
 #include "platform/system_text.h"
 
 namespace pagelark {
@@ -41,7 +43,7 @@ inline constexpr std::string_view kOutputMayBeIncorrect = "Output may be incorre
 struct RunOutcome {
   std::string_view input;  // as typed
   bool exited_with_zero;
-  std::string_view captured;  // its standard error
+  CapturedText captured;  // what it said; moved into the report
   bool wrote_image;
   std::string_view cut_off_image = {};  // an image it wrote only in part
   std::string_view not_placed = {};     // an image that could not be put in place, and why
@@ -51,11 +53,10 @@ struct RunOutcome {
 // under NOWARN nothing for a run that succeeded); whether the run succeeded.
 // A run that ended with 0 without an image, with one cut off, or with one
 // that could not be put in place, failed, and its block says so.
-bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
-                    const ReportTexts& texts);
+bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn, const ReportTexts& texts);
 
 // Path, header, the hyphen line, body, the equals line.
-void AppendBlock(std::string& report, std::string_view path, std::string_view header,
+void AppendBlock(ComposedReport& report, std::string_view path, std::string_view header,
                  std::string_view body);
 
 // Whether byte starts a double-byte character in the code page.
@@ -68,7 +69,7 @@ bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
 
 // Whether the report says that a page may be damaged or wrong: either
 // sentence, found at a character boundary of the code page.
-bool ReportsDamage(std::string_view report, CodePage code_page);
+bool ReportsDamage(const ComposedReport& report, CodePage code_page);
 
 // Every "\n" replaced by "\r\n", left to right.
 std::string WithCrLf(std::string_view text);

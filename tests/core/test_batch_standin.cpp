@@ -106,7 +106,7 @@ TEST_F(StandInBatch, ImagesOfAnEarlierRunAreToldFromThisRunsOwn) {
     WriteFile(dir_ / "again_002.jpg", "\xFF\xD8 cut off");
     const BatchResult batch = Convert(MakeJob({"-QUIET", input}, gs_));
     EXPECT_EQ(batch.succeeded, c.result) << c.script;
-    EXPECT_EQ(batch.report.find("画像ファイルが出力されませんでした") != std::string::npos,
+    EXPECT_EQ(batch.report.Joined().find("画像ファイルが出力されませんでした") != std::string::npos,
               c.no_image_block)
         << c.script << ": " << batch.report;
   }
@@ -118,7 +118,7 @@ TEST_F(StandInBatch, QuietShowsNothingAndKeepsSingleLineFeeds) {
   EXPECT_TRUE(batch.succeeded);
   EXPECT_TRUE(display_.events.empty()) << "no notice, no pumping, no report";
   EXPECT_EQ(batch.report, Block(input, kWarning, "careful\n"));
-  EXPECT_EQ(Log(), CommandLine() + "\r\n" + batch.report);
+  EXPECT_EQ(Log(), CommandLine() + "\r\n" + batch.report.Joined());
 }
 
 TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisplay) {

@@ -45,6 +45,12 @@ TEST(KeywordLookup, MatchesAnyPieceOfAColumnAtItsFirstOccurrence) {
       {"NOWARN", 5},
       {"G", 6},
       {"LOG", 6},
+      // JOBS comes last: only pieces that named nothing before name it.
+      {"J", 7},
+      {"JOBS", 7},
+      {"B", 7},
+      {"S", 7},
+      {"OB", 7},
       // A piece that starts in a column's trailing blanks counts for it.
       {" O", 2},
       {"  Q", 3},
@@ -163,6 +169,23 @@ TEST(ConversionOptions, UnknownFlagsAreErrors) {
   for (const char* flag : {"-X", "-DPI300", "--DPI", "-JPG"}) {
     EXPECT_TRUE(Parse({flag}).ParseError) << flag;
   }
+}
+
+TEST(ConversionOptions, JobsTakesAPositiveCountAndRefusesTheRest) {
+  struct Case {
+    const char* value;
+    int jobs;  // 0: refused
+  } cases[] = {{"4", 4}, {"1", 1}, {" 12x", 12}, {"0", 0}, {"-2", 0}, {"many", 0}};
+  for (const Case& c : cases) {
+    const ConversionOptions options = Parse({"-jobs", c.value, "a.pdf"});
+    EXPECT_EQ(options.ParseError, c.jobs == 0) << c.value;
+    EXPECT_EQ(options.Jobs, c.jobs) << c.value;
+    if (c.jobs == 0) {
+      EXPECT_NE(options.ParseErrorReason.find("JOBS"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(Parse({"a.pdf"}).Jobs, 0) << "the batch chooses";
+  EXPECT_EQ(Parse({"-J", "3"}).Jobs, 3);
 }
 
 TEST(ConversionOptions, KeywordLeftWithoutValueIsIgnored) {

@@ -72,10 +72,12 @@ TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
       continue;
     }
     const std::string name = std::filesystem::path(c.fixture).filename().string();
-    EXPECT_EQ(batch.report.find(dir_ / name + *c.header), 0u) << c.fixture << "\n" << batch.report;
-    EXPECT_NE(batch.report.find(c.reason), std::string::npos) << c.fixture << "\n" << batch.report;
-    EXPECT_EQ(batch.report.find("Processing pages"), std::string::npos) << c.fixture;
-    EXPECT_EQ(batch.report.find("Copyright"), std::string::npos) << c.fixture;
+    EXPECT_EQ(batch.report.Joined().find(dir_ / name + *c.header), 0u) << c.fixture << "\n"
+                                                                       << batch.report;
+    EXPECT_NE(batch.report.Joined().find(c.reason), std::string::npos) << c.fixture << "\n"
+                                                                       << batch.report;
+    EXPECT_EQ(batch.report.Joined().find("Processing pages"), std::string::npos) << c.fixture;
+    EXPECT_EQ(batch.report.Joined().find("Copyright"), std::string::npos) << c.fixture;
   }
 }
 

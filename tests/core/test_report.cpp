@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pagelark {
 namespace {
 
@@ -30,12 +32,63 @@ TEST(Report, SearchStartsOnlyAtCharacterBoundaries) {
 }
 
 TEST(Report, BlocksAndLineEnds) {
-  std::string report;
+  ComposedReport report;
   AppendBlock(report, "/in/a.pdf", " header\n", "body");
   EXPECT_EQ(report,
             "/in/a.pdf header\n" + std::string(80, '-') + "\nbody" + std::string(80, '=') + "\n");
   EXPECT_EQ(WithCrLf("a\nb\r\n\n"), "a\r\nb\r\r\n\r\n");
   EXPECT_EQ(WithCrLf(""), "");
+}
+
+// A report made of pieces is searched as its whole text: a sentence split
+// over a seam is found, one that seems to start inside a double-byte
+// character that a piece's last byte begins is not.
+TEST(ComposedReport, SearchSeesTheWholeTextAcrossItsSeams) {
+  struct Case {
+    std::vector<std::string> pieces;
+    CodePage code_page;
+    bool found;
+  } cases[] = {
+      {{"xx needle yy"}, CodePage::kUtf8, true},
+      {{"xx nee", "dle yy"}, CodePage::kUtf8, true},
+      {{"n", "e", "e", "d", "l", "e"}, CodePage::kUtf8, true},
+      {{"xx nee", "", "dle"}, CodePage::kShiftJis, true},
+      {{"needl", "x", "e"}, CodePage::kUtf8, false},
+      // "\x83" begins a character whose second byte is the "n" after it.
+      {{"ab\x83", "needle"}, CodePage::kShiftJis, false},
+      {{"ab\x83", "needle"}, CodePage::kUtf8, true},
+      {{"ab\x83\x40", "needle"}, CodePage::kShiftJis, true},
+      {{"\x83", "nneedle"}, CodePage::kShiftJis, true},
+      {{"a\x83ne", "edle"}, CodePage::kShiftJis, false},
+      {{"a\x83\x40ne", "edle"}, CodePage::kShiftJis, true},
+      {{}, CodePage::kUtf8, false},
+  };
+  for (const Case& c : cases) {
+    ComposedReport report;
+    std::string whole;
+    for (const std::string& piece : c.pieces) {
+      report.Append(CapturedText::Copy(piece));
+      whole += piece;
+    }
+    EXPECT_EQ(report.Contains("needle", c.code_page), c.found) << whole;
+    EXPECT_EQ(ContainsAtCharacterBoundary(whole, "needle", c.code_page), c.found) << whole;
+    EXPECT_EQ(report, whole);
+  }
+}
+
+TEST(ComposedReport, CapturedTextIsMovedInAndLineEndsConvertPieceByPiece) {
+  ComposedReport report;
+  report.Append("a\n");
+  CapturedText captured = CapturedText::Copy("b\nc");
+  const char* bytes = captured.view().data();
+  report.Append(std::move(captured));
+  report.Append("\n");
+  ASSERT_EQ(report.Pieces().size(), 3u);
+  EXPECT_EQ(report.Pieces()[1].data(), bytes) << "not copied";
+  EXPECT_EQ(report.size(), 6u);
+  report.ConvertToCrLf();
+  EXPECT_EQ(report, "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(report.size(), 9u);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pagelark;
   const ReportTexts texts{" warning\n", " error\n", "missing\n", "no image\n", "cut off: "};
-  std::string report;
+  ComposedReport composed;
   std::size_t position = 0, blocks = 0;
   const bool no_warn = size > 0 && (data[0] & 0x80);
   auto next = [&]() {
@@ -40,21 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[position++];
     const std::string input = next();
     const std::string captured = next();
-    const std::size_t before = report.size();
+    const std::size_t before = composed.size();
     const std::string cut_off = flags & 4 ? input + "_001.png" : "";
     const bool succeeded = AppendRunBlock(
-        report, {input, (flags & 1) != 0, captured, (flags & 2) != 0, cut_off}, no_warn, texts);
+        composed,
+        {input, (flags & 1) != 0, CapturedText::Copy(captured), (flags & 2) != 0, cut_off}, no_warn,
+        texts);
     Check(succeeded == ((flags & 1) && (flags & 2) && cut_off.empty()));
-    if (report.size() == before) continue;
+    if (composed.size() == before) continue;
     ++blocks;
     // A block is whole: input, one header, the lines, the body.
-    const std::string block = report.substr(before);
+    const std::string block = composed.Joined().substr(before);
     Check(block.compare(0, input.size(), input) == 0);
     Check(block.size() >= kEqualsLine.size() &&
           block.compare(block.size() - kEqualsLine.size(), kEqualsLine.size(), kEqualsLine) == 0);
     Check(!(succeeded && no_warn));
     Check(!captured.empty() || !succeeded);
   }
+  const std::string report = composed.Joined();
   Check(Count(report, std::string(kEqualsLine)) >= blocks);
   const std::string shown = WithCrLf(report);
   Check(shown.size() == report.size() + Count(report, "\n"));

@@ -50,16 +50,8 @@ TEST_F(Faults, GhostscriptKilledWhileItRuns) {
       PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", dir_ / "in/endless.ps",
       dir_ / "in/sample.pdf"};
   testing::BackgroundProcess program(arguments, Environment(), -1, dir_ / "program.log");
-  // Find the Ghostscript it started and kill it.
-  pid_t ghostscript = 0;
-  for (int attempt = 0; attempt < 200 && ghostscript == 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (const pid_t child : testing::ChildrenOf(program.pid())) {
-      if (ReadFile("/proc/" + std::to_string(child) + "/cmdline").rfind("/usr/bin/gs", 0) == 0) {
-        ghostscript = child;
-      }
-    }
-  }
+  // Find the Ghostscript that runs the endless file and kill it.
+  const pid_t ghostscript = testing::ChildReading(program.pid(), dir_ / "in/endless.ps");
   ASSERT_NE(ghostscript, 0);
   kill(ghostscript, SIGKILL);
   EXPECT_EQ(program.Wait(60000), 3) << ReadFile(dir_ / "program.log");

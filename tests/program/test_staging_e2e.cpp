@@ -51,17 +51,9 @@ class Staging : public testing::ProgramFixture {
                                std::filesystem::copy_options::overwrite_existing);
     return dir_ / ("in/" + name);
   }
-  // The Ghostscript the program runs, once it has started.
+  // The Ghostscript the program runs on the endless file, once it has started.
   pid_t GhostscriptOf(const testing::BackgroundProcess& program) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      for (const pid_t child : testing::ChildrenOf(program.pid())) {
-        if (ReadFile("/proc/" + std::to_string(child) + "/cmdline").rfind("/usr/bin/gs", 0) == 0) {
-          return child;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return 0;
+    return testing::ChildReading(program.pid(), dir_ / "in/endless.ps");
   }
 };
 

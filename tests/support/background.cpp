@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +33,21 @@ BackgroundProcess::~BackgroundProcess() { Kill(); }
 
 void BackgroundProcess::Signal(int signal_number) {
   if (pid_ > 0 && !reaped_) kill(pid_, signal_number);
+}
+
+pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    for (const pid_t child : ChildrenOf(parent)) {
+      const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+      for (const std::string& fd : ListFolder(fds)) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fds + "/" + fd, error) == path) return child;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {

@@ -42,6 +42,10 @@ class BackgroundProcess {
 // The processes whose parent is pid.
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
+// The child of parent that has path open (a Ghostscript reading its input
+// on an inherited descriptor), waiting up to timeout_ms for one; 0 for none.
+pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms = 5000);
+
 // An X server of its own (Xvfb) for the length of a test; display() is
 // ":N", empty when none could start.
 class VirtualDisplay {

@@ -1,0 +1,95 @@
+#include "core/input_run.h"
+
+#include "core/runner.h"
+#include "core/staging.h"
+#include "ghostscript/progress_chatter.h"
+#include "platform/system_text.h"
+
+namespace pagelark {
+
+namespace {
+
+// The runner's message boxes, kept for the batch's own thread to show.
+class DeferredBoxes : public MessageBoxes {
+ public:
+  explicit DeferredBoxes(std::vector<DeferredMessage>& messages) : messages_(messages) {}
+  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    messages_.push_back({text, caption, icon});
+    return kIdOk;
+  }
+
+ private:
+  std::vector<DeferredMessage>& messages_;
+};
+
+std::string ImageNamesKey(FileSystem& files, const GhostscriptCommand& command) {
+  const std::optional<FileStamp> folder = files.Stamp(command.output_folder);
+  const std::string where =
+      folder ? std::to_string(folder->device) + ":" + std::to_string(folder->inode)
+             : command.output_folder;
+  return where + "/" + command.base_name + command.extension;
+}
+
+}  // namespace
+
+InputResult FailedInput(const std::string& input, const std::string& body,
+                        const ReportTexts& texts) {
+  InputResult result;
+  AppendBlock(result.block, input, texts.error_header, body + "\n");
+  result.succeeded = false;
+  return result;
+}
+
+std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
+                                                  const RunContext& context) {
+  // Opened here, as the kernel resolves the name; Ghostscript reads exactly
+  // this file, whatever its name's bytes.
+  Result<std::unique_ptr<InheritedFile>> opened = context.processes.OpenForChild(input);
+  if (!opened.ok()) {
+    return FailedInput(input,
+                       opened.status().code() == kNotARegularFile
+                           ? context.texts.not_regular_body
+                           : context.texts.open_failed_body + opened.reason(),
+                       context.texts);
+  }
+  Result<GhostscriptCommand> command = BuildGhostscriptCommand(
+      context.options, context.folders, input, (*opened)->child_name(), context.paths);
+  if (!command.ok()) return FailedInput(input, Utf8ToSystem(command.reason()), context.texts);
+  PreparedRun run{input, std::move(opened).value(), std::move(command).value(), ""};
+  run.names_key = ImageNamesKey(context.files, run.command);
+  return run;
+}
+
+InputResult CarryOut(const PreparedRun& run, const RunContext& context) {
+  FileSystem& files = context.files;
+  const PathStyle style = context.paths.style;
+  Result<StagingFolder> staging = StagingFolder::Make(files, run.command.output_folder, style);
+  if (!staging.ok()) {
+    return FailedInput(run.input, context.texts.staging_failed_body + staging.reason(),
+                       context.texts);
+  }
+  InputResult result;
+  DeferredBoxes boxes(result.messages);
+  const SpawnRequest request{run.command.arguments, run.command.environment,
+                             run.command.unset_prefixes, staging->path(), run.opened.get()};
+  CaptureResult capture = RunAndCapture(request, {context.processes, boxes});
+  if (capture.interrupted) {
+    result.interrupted = true;
+    result.succeeded = false;
+    return result;  // nothing of an interrupted run is published
+  }
+  // Only whole pages reach their final names. Ghostscript can end with 0
+  // without writing anything (an empty or cut-off file, an output it may not
+  // open), or with a page cut off (a full disk); those are failures too.
+  const Published published =
+      PublishPages(files, *staging, run.command, context.options.Format, style);
+  result.wrote_images = published.any_page;
+  capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
+  result.succeeded = AppendRunBlock(result.block,
+                                    {run.input, capture.succeeded, std::move(capture.text),
+                                     published.any_page, published.cut_off, published.not_placed},
+                                    context.options.NoWarn, context.texts);
+  return result;
+}
+
+}  // namespace pagelark

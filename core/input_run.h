@@ -1,0 +1,67 @@
+// One input's conversion, in two steps: made ready on the batch's own
+// thread (its input opened, its command built, its image names known), and
+// carried out on any thread (staging folder, Ghostscript, publishing), which
+// shows nothing and touches no state of the batch.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/composed_report.h"
+#include "core/conversion_options.h"
+#include "core/ghostscript_command.h"
+#include "core/report.h"
+#include "platform/file_system.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+namespace pagelark {
+
+struct PreparedRun {
+  std::string input;
+  std::unique_ptr<InheritedFile> opened;
+  GhostscriptCommand command;
+  // The output folder as the file system knows it (two spellings of one
+  // folder are one), the base name and the extension.
+  std::string names_key;
+};
+
+// A message box the runner would have shown, for the batch's thread to show.
+struct DeferredMessage {
+  std::string text;
+  std::string caption;
+  MessageIcon icon;
+};
+
+struct InputResult {
+  ComposedReport block;  // the input's block; empty for none
+  bool succeeded = true;
+  bool interrupted = false;  // the program was asked to end during the run
+  bool wrote_images = false;
+  std::vector<DeferredMessage> messages;
+};
+
+struct RunContext {
+  FileSystem& files;
+  ProcessService& processes;
+  const ConversionOptions& options;
+  const GhostscriptFolders& folders;
+  const PathContext& paths;
+  const ReportTexts& texts;
+};
+
+// Makes the input's run ready; when it cannot be (the input cannot be
+// opened, a name is too long), the result with its block instead.
+std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
+                                                  const RunContext& context);
+
+// Converts a prepared input and gives its block and outcome.
+InputResult CarryOut(const PreparedRun& run, const RunContext& context);
+
+// An error block for the input with the body (the program's own text).
+InputResult FailedInput(const std::string& input, const std::string& body,
+                        const ReportTexts& texts);
+
+}  // namespace pagelark

@@ -1,0 +1,14 @@
+// How much the machine can take at once: its processors and the memory that
+// is free for new work.
+#pragma once
+
+#include <cstdint>
+
+namespace pagelark {
+
+struct MachineCapacity {
+  int processors = 1;                  // online now
+  std::uint64_t available_memory = 0;  // bytes; 0 when unknown
+};
+
+}  // namespace pagelark
