@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 
 #include "app/progress_window.h"
@@ -244,6 +245,68 @@ TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
   EXPECT_TRUE(ConvertAll(job, services, display).succeeded);
   EXPECT_TRUE(saw_notice);
   EXPECT_TRUE(saw_report);
+}
+
+// Runs on several cores: the notice is pumped while any child runs, and a
+// close request to it and a quit request wait until the conversions end.
+TEST_F(QtWindows, AParallelBatchPumpsTheNoticeAndHoldsCloseAndQuitRequests) {
+  testing::TempDir dir;
+  testing::TestHost host(dir.path());
+  testing::InstallStandIn(dir / "gs");
+  ConversionJob job;
+  std::vector<std::string> arguments = {"-JOBS", "3"};
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+    testing::WriteFile(dir / name, "#!fake-gs\nsleep 1600\npages 1\n");
+    arguments.push_back(dir / name);
+  }
+  ParseCommandLine(job.Options, arguments, {PathStyle::Posix, dir.path()});
+  ASSERT_EQ(job.Options.Jobs, 3);
+  job.Folders = {dir / "gs/bin/gs", dir.path(), "/usr/share/fonts", {}};
+  struct Seen : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Quit) ++quits;
+      return event->type() == QEvent::Quit;  // keep the test's own loop alive
+    }
+    int quits = 0;
+  } seen;
+  qApp->installEventFilter(&seen);
+  int ticks = 0, quits_during = -1;
+  bool notice_stayed = false;
+  // Each pump of the batch (at most 500 ms apart) runs the timer once.
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    ++ticks;
+    QWidget* notice = FindWindow();
+    if (ticks == 1 && notice != nullptr) {
+      notice->close();
+      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    }
+    if (ticks == 2) {
+      notice_stayed = FindWindow() != nullptr;
+      quits_during = seen.quits;
+    }
+  });
+  poll.start();
+  WindowBatchDisplay display(*windows_);
+  const BatchServices services{host.files,
+                               host.processes,
+                               windows_->message_boxes(),
+                               {PathStyle::Posix, dir.path()},
+                               CodePage::kUtf8,
+                               "",
+                               1};
+  EXPECT_TRUE(ConvertAll(job, services, display).succeeded);
+  poll.stop();
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&seen);
+  EXPECT_GE(ticks, 3) << "the queue was pumped while the children ran";
+  EXPECT_TRUE(notice_stayed) << "the close request was held";
+  EXPECT_EQ(quits_during, 0) << "the quit request was held";
+  EXPECT_EQ(seen.quits, 1) << "and delivered after the batch";
+  for (const char* image : {"a_001.jpg", "b_001.jpg", "c_001.jpg"}) {
+    EXPECT_TRUE(testing::Exists(dir / image)) << image;
+  }
 }
 
 }  // namespace
