@@ -138,6 +138,8 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredValues) {
       {"\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000001\n\"OUTPUT\"=\"\"\n", "72", 0, true, ""},
       {"\"FORMAT\"=dword:00000000\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
       {"\"FORMAT\"=dword:00000005\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
+      // The lowest 32-bit code: no format, and no overflow on the way.
+      {"\"FORMAT\"=dword:80000000\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
   };
   for (const Case& c : cases) {
     StoreHive(c.values);
@@ -183,6 +185,42 @@ TEST_F(SettingsDialogTest, OkStoresWhatTheControlsHold) {
       text.find("\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"D:\\\\img\"\n"),
       std::string::npos)
       << text;
+}
+
+// A folder stored as bytes the locale cannot show (Shift_JIS "/画像" under
+// UTF-8): the field shows stand-ins, and only an edit replaces the bytes.
+TEST_F(SettingsDialogTest, OkKeepsTheStoredFolderBytesUnlessTheFieldWasEdited) {
+  const std::string stored = "\"OUTPUT\"=hex(1):2f,89,e6,91,9c,00\n";
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> act;
+    std::string expected;
+  } cases[] = {
+      {"untouched", [](QWidget*) {}, stored},
+      {"radio clicked away and back",
+       [](QWidget* window) {
+         Click(window, 1004);
+         Click(window, 1005);
+       },
+       stored},
+      {"edited",
+       [](QWidget* window) {
+         Control<QLineEdit>(window, 1002)->clear();
+         QTest::keyClicks(Control<QLineEdit>(window, 1002), "/typed");
+       },
+       "\"OUTPUT\"=\"/typed\"\n"},
+  };
+  for (const Case& c : cases) {
+    StoreHive("\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000003\n" + stored);
+    Run([&](QWidget* window) {
+      EXPECT_TRUE(Control<QRadioButton>(window, 1005)->isChecked()) << c.name;
+      c.act(window);
+      Click(window, 1);
+    });
+    const std::string hive = ReadFile(hive_);
+    EXPECT_NE(hive.find(c.expected), std::string::npos) << c.name << "\n" << hive;
+    EXPECT_NE(hive.find("\"FORMAT\"=dword:00000003\n"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(SettingsDialogTest, RadioButtonsSetTheFolderFieldAndAnEmptySpecifiedFolderIsStored) {
