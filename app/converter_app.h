@@ -45,6 +45,9 @@ struct AppServices {
   std::string command_line_text;
   // Where diagnostics go that no message box shows (standard error).
   std::ostream& diagnostics;
+  // Where --help and --version print (standard output); diagnostics when
+  // none is given.
+  std::ostream* output = nullptr;
 };
 
 class ConverterApp {

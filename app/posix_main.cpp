@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ConverterApp app({files, processes, *windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : "/"},
-                    ActiveCodePage(), ShellJoin(arguments), std::cerr});
+                    ActiveCodePage(), ShellJoin(arguments), std::cerr, &std::cout});
   app.InitInstance(arguments);
   return app.ExitInstance();
 }

@@ -56,9 +56,45 @@ TEST_F(Program, CommandLineErrorConvertsNothing) {
   EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
   EXPECT_FALSE(Exists(WorkFolder()));
 
+  EXPECT_NE(finished.standard_error.find("pagelark: 使い方は pagelark --help で表示されます\n"),
+            std::string::npos)
+      << finished.standard_error;
+
   const testing::Finished too_long = Run({"-OUTPUT", "/" + std::string(5000, 'x'), "a.pdf"});
   EXPECT_EQ(too_long.exit_code, 2);
   EXPECT_NE(too_long.standard_error.find("OUTPUT の値が長すぎます"), std::string::npos);
+}
+
+// Asked about itself, the program answers on standard output with 0, with
+// or without Ghostscript, and touches nothing: no settings, no work folder.
+TEST_F(Program, HelpAndVersionAnswerAndTouchNothing) {
+  testing::MakeDirs(dir_ / "emptybin");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{"--help"},
+       {"使い方: pagelark [オプション] ファイル...\n", "  -OUTPUT フォルダ", "-ou は OUTPUT",
+        "  2  コマンドラインの誤り", "設定の保存先: " + Hive() + "\n"}},
+      {{"-h"}, {"使い方: pagelark"}},
+      {{"-dpi", "300", "--help", dir_ / "in/sample.pdf"}, {"使い方: pagelark"}},
+      {{"--version"}, {std::string("Pagelark ") + PAGELARK_VERSION + "\n"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& path : std::vector<std::string>{"/usr/bin:/bin", dir_ / "emptybin"}) {
+      const testing::Finished finished = Run(c.arguments, path);
+      EXPECT_EQ(finished.exit_code, 0) << c.arguments[0] << " " << finished.standard_error;
+      for (const std::string& text : c.said) {
+        EXPECT_NE(finished.standard_output.find(text), std::string::npos)
+            << text << "\n"
+            << finished.standard_output;
+      }
+      EXPECT_EQ(finished.standard_error, "");
+      EXPECT_FALSE(Exists(Hive()));
+      EXPECT_FALSE(Exists(dir_ / "run/pagelark"));
+      EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
+    }
+  }
 }
 
 TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
