@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   ghostscript fonts-ipafont
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
+  qt6-translations-l10n
   clang libclang-rt-dev
 )
 

@@ -9,6 +9,7 @@
 #include "platform/qt/qt_batch_pump.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/qt_translations.h"
 
 namespace pagelark {
 
@@ -25,6 +26,7 @@ void QtWindowSystem::EnsureApplication() {
   QApplication::setApplicationName(FromUtf8(application_title_));
   // The program ends when start-up is done, not when its last window closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  translations_ = std::make_unique<QtTranslations>(QLocale::system());
 }
 
 std::unique_ptr<DialogHost> QtWindowSystem::CreateDialogHost(const DialogTemplate& dialog_template,

@@ -12,6 +12,8 @@ class QApplication;
 
 namespace pagelark {
 
+class QtTranslations;
+
 class QtWindowSystem : public WindowSystem, private MessageBoxes {
  public:
   explicit QtWindowSystem(std::string application_title);
@@ -37,6 +39,8 @@ class QtWindowSystem : public WindowSystem, private MessageBoxes {
   int argc_ = 1;
   char* argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> application_;
+  // After the application, so that it goes first.
+  std::unique_ptr<QtTranslations> translations_;
 };
 
 }  // namespace pagelark
