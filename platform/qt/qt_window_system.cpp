@@ -71,7 +71,10 @@ int QtWindowSystem::Show(const std::string& text, const std::string& caption, Me
     case MessageIcon::kNone:
       break;
   }
-  QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok);
+  // Over the dialog that is up, if any, as a box owned by it; otherwise
+  // without an owner.
+  QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
+                  QApplication::activeModalWidget());
   box.exec();
   return kIdOk;
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 
 #include "app/settings_dialog.h"
 #include "platform/posix/file_registry.h"
@@ -349,6 +350,45 @@ TEST_F(SettingsDialogTest, WebButtonsOpenTheirPagesAndTheDialogStaysOpen) {
   });
   EXPECT_EQ(windows_->opened,
             (std::vector<std::string>{PAGELARK_GHOSTSCRIPT_HOME_PAGE, PAGELARK_MAKER_WEB_PAGE}));
+}
+
+// Tab and Shift+Tab from every control that can take the focus, radio
+// buttons (no tab stop, focused by a click) among them, go to the next and
+// the previous tab stop in template order, wrapping around.
+TEST_F(SettingsDialogTest, TabAndShiftTabFollowTheTemplateFromEveryControl) {
+  StoreHive("\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"/img\"\n");
+  const DialogTemplate& t = SettingsTemplate();
+  std::vector<int> order, tab_stops;
+  for (const ControlTemplate& control : t.controls) {
+    if (control.control_class == ControlClass::kStatic) continue;
+    order.push_back(control.id);
+    if (control.style & style::kTabStop) tab_stops.push_back(control.id);
+  }
+  auto position = [&](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+  auto next_tab_stop = [&](int id, int step) {
+    for (long p = position(id) + step;; p += step) {
+      const int candidate = order[(p + order.size()) % order.size()];
+      if (std::find(tab_stops.begin(), tab_stops.end(), candidate) != tab_stops.end()) {
+        return candidate;
+      }
+    }
+  };
+  Run([&](QWidget* window) {
+    EXPECT_TRUE(Control<QLineEdit>(window, 1002)->isEnabled());
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int id : order) {
+      for (const auto& [key, step] : {std::pair{Qt::Key_Tab, 1}, std::pair{Qt::Key_Backtab, -1}}) {
+        Control<QWidget>(window, id)->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(window->focusWidget(), Control<QWidget>(window, id)) << id;
+        QTest::keyClick(window->focusWidget(), key);
+        EXPECT_EQ(window->focusWidget(), Control<QWidget>(window, next_tab_stop(id, step)))
+            << "from " << id << (step > 0 ? " Tab" : " Shift+Tab") << " reached "
+            << window->focusWidget()->objectName().toStdString();
+      }
+    }
+    Click(window, 2);
+  });
 }
 
 TEST_F(SettingsDialogTest, WindowLooksAsTheTemplateSays) {
