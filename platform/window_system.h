@@ -38,6 +38,9 @@ class WindowSystem {
                                                      const std::string& preselect) = 0;
   // The caption of the program's own message boxes: the executable's name.
   virtual std::string ApplicationTitle() = 0;
+  // True once the display has gone away: nothing may be shown or pumped on
+  // this window system any more.
+  virtual bool DisplayLost() { return false; }
 };
 
 }  // namespace pagelark

@@ -10,6 +10,7 @@
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_translations.h"
+#include "platform/qt/x11_connection.h"
 
 namespace pagelark {
 
@@ -37,8 +38,10 @@ std::unique_ptr<DialogHost> QtWindowSystem::CreateDialogHost(const DialogTemplat
 
 std::unique_ptr<BatchPump> QtWindowSystem::BeginBatch() {
   EnsureApplication();
-  return CreateQtBatchPump();
+  return CreateQtBatchPump([this] { return DisplayLost(); });
 }
+
+bool QtWindowSystem::DisplayLost() { return X11ConnectionLost(); }
 
 void QtWindowSystem::OpenWebPage(const std::string& address) {
   EnsureApplication();

@@ -27,6 +27,7 @@ class QtWindowSystem : public WindowSystem, private MessageBoxes {
   std::optional<std::string> BrowseForFolder(const std::string& title,
                                              const std::string& preselect) override;
   std::string ApplicationTitle() override { return application_title_; }
+  bool DisplayLost() override;
 
   // Starts Qt if it is not running yet.
   void EnsureApplication();
