@@ -2,6 +2,7 @@
 // or, started without files, opens its settings dialog. The Linux program:
 // POSIX services, Qt windows with a display, the terminal without one.
 #include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_places.h"
 #include "platform/posix/posix_process.h"
+#include "platform/posix/terminal_probe.h"
 #include "platform/qt/qt_start_probe.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/system_text.h"
@@ -35,6 +37,16 @@ std::string ApplicationTitle(const char* argv0) {
   name = name.substr(name.rfind('/') + 1);
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// How standard error shows a batch's progress. Ghostscript writes its own
+// lines to standard output; where that is the same terminal, a rewritten
+// line would run into them.
+pagelark::TerminalOutput StandardErrorOutput() {
+  using namespace pagelark;
+  if (!IsTerminal(STDERR_FILENO)) return {};
+  if (SameTerminal(STDOUT_FILENO, STDERR_FILENO)) return {ProgressLine::kOnePerInput, nullptr};
+  return {ProgressLine::kRewritten, [] { return TerminalColumns(STDERR_FILENO); }};
 }
 
 }  // namespace
@@ -54,7 +66,7 @@ int main(int argc, char** argv) {
   const std::string title = ApplicationTitle(argc > 0 ? argv[0] : nullptr);
   // Qt when a window is first needed and Qt can show one, the terminal
   // otherwise and from the moment the display goes away.
-  TerminalWindowSystem terminal(title, std::cerr);
+  TerminalWindowSystem terminal(title, std::cerr, StandardErrorOutput());
   FallbackWindowSystem windows(
       [&]() -> std::unique_ptr<WindowSystem> {
         if (!DisplayMayAnswer(environment) || !QtShowsWindows(kQtStartTimeoutMs)) return nullptr;

@@ -20,7 +20,7 @@ struct ControlState {
 // would on a screen; showing the dialog prints its text.
 class TerminalDialogHost : public DialogHost {
  public:
-  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, std::ostream& out)
+  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, StatusLine& out)
       : template_(t), events_(events), out_(out) {}
 
   bool Create() override {
@@ -77,11 +77,11 @@ class TerminalDialogHost : public DialogHost {
     exists_ = true;
     ended_ = false;
   }
-  void Print() { out_ << events_.TerminalText() << "\n" << std::flush; }
+  void Print() { out_.PrintLine(events_.TerminalText()); }
 
   const DialogTemplate& template_;
   DialogEvents& events_;
-  std::ostream& out_;
+  StatusLine& out_;
   std::map<int, ControlState> controls_;
   bool exists_ = false;
   bool shown_ = false;
@@ -91,8 +91,9 @@ class TerminalDialogHost : public DialogHost {
 
 }  // namespace
 
-TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out)
-    : application_title_(std::move(application_title)), out_(out) {}
+TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out,
+                                           TerminalOutput terminal)
+    : application_title_(std::move(application_title)), out_(out, std::move(terminal)) {}
 
 std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
     const DialogTemplate& dialog_template, DialogEvents& events) {
@@ -101,20 +102,29 @@ std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
 
 namespace {
 
-// A terminal has no window messages: nothing to dispatch or hold.
+// A terminal has no window messages: nothing to dispatch or hold. Which
+// input is converting shows on the status line, which ends with the batch.
 class TerminalBatchPump : public BatchPump {
  public:
+  explicit TerminalBatchPump(StatusLine& status) : status_(status) {}
+  ~TerminalBatchPump() override { status_.Finish(); }
   void PumpPending() override {}
+  void StartingInput(int index, int count, const std::string& name) override {
+    status_.Starting(index, count, name);
+  }
+
+ private:
+  StatusLine& status_;
 };
 
 }  // namespace
 
 std::unique_ptr<BatchPump> TerminalWindowSystem::BeginBatch() {
-  return std::make_unique<TerminalBatchPump>();
+  return std::make_unique<TerminalBatchPump>(out_);
 }
 
 void TerminalWindowSystem::OpenWebPage(const std::string& address) {
-  out_ << Utf8ToSystem(application_title_) << ": " << address << "\n" << std::flush;
+  out_.PrintLine(Utf8ToSystem(application_title_) + ": " + address);
 }
 
 std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::string&,
@@ -123,7 +133,7 @@ std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::stri
 }
 
 int TerminalWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon) {
-  out_ << Utf8ToSystem(application_title_ + ": " + caption + ": " + text) << "\n" << std::flush;
+  out_.PrintLine(Utf8ToSystem(application_title_ + ": " + caption + ": " + text));
   return kIdOk;
 }
 

@@ -6,14 +6,17 @@
 #include <ostream>
 #include <string>
 
+#include "platform/terminal/status_line.h"
 #include "platform/window_system.h"
 
 namespace pagelark {
 
 class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
  public:
-  // Everything is written to out, standard error in the program.
-  TerminalWindowSystem(std::string application_title, std::ostream& out);
+  // Everything is written to out, standard error in the program; terminal
+  // says whether that is a terminal and how it shows a batch's progress.
+  TerminalWindowSystem(std::string application_title, std::ostream& out,
+                       TerminalOutput terminal = {});
 
   MessageBoxes& message_boxes() override { return *this; }
   std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
@@ -29,7 +32,7 @@ class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
   int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
   std::string application_title_;
-  std::ostream& out_;
+  StatusLine out_;
 };
 
 }  // namespace pagelark

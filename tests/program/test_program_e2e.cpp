@@ -1,8 +1,10 @@
 // The pagelark program run as a process, with a temporary HOME, XDG folders
 // and PATH: without a display through its terminal forms, and with a real X
 // server (Xvfb) as a user would see it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "tests/support/background.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -102,6 +105,7 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
   const testing::Finished clean =
       Run({"-DPI", "20", "-FORMAT", "png", dir_ / "in/sample.pdf", dir_ / "in/sample.ps"});
   EXPECT_EQ(clean.exit_code, 0) << clean.standard_error;
+  EXPECT_EQ(clean.standard_error, "Pagelark: 現在変換作業中です...\n") << "not a terminal";
   for (const char* image : {"sample_001.png", "sample_002.png"}) {
     EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
   }
@@ -115,6 +119,49 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
                                        " の変換中にエラーメッセージが出力されました"),
             std::string::npos);
   EXPECT_FALSE(Exists(WorkFolder()));
+}
+
+// Standard error on a terminal shows which input of how many converts, on
+// one line rewritten in place; a terminal that Ghostscript's own output
+// shares gets a line per input; QUIET shows nothing. (Not a terminal: the
+// other tests see the one notice line.)
+TEST_F(Program, ATerminalShowsWhichInputOfHowManyConverts) {
+  const std::string fake = InstallStandIn("fake");
+  for (const char* name : {"first-of-two.pdf", "b.pdf"}) {
+    testing::WriteFile(dir_ / (std::string("in/") + name), "#!fake-gs\nsleep 50\npages 1\n");
+  }
+  struct Case {
+    const char* name;
+    bool output_on_terminal;
+    bool quiet;
+    std::string shown;
+  } cases[] = {
+      {"own terminal", false, false,
+       "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\r\x1b[K[2/2] in/b.pdf\n"},
+      {"shared terminal", true, false,
+       "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\n[2/2] in/b.pdf\n"},
+      {"quiet", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    testing::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    std::vector<std::string> arguments = {PAGELARK_PROGRAM_PATH, "in/first-of-two.pdf", "in/b.pdf"};
+    if (c.quiet) arguments.push_back("-QUIET");
+    testing::StartSetup setup({"/usr/bin/env", "-C", dir_.path()}, Environment(fake + "/bin"));
+    setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    setup.standard_input = null;
+    setup.standard_output = c.output_on_terminal ? terminal.terminal() : null;
+    setup.standard_error = terminal.terminal();
+    const int pid = testing::StartProcess(setup);
+    close(null);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    EXPECT_EQ(terminal.ReadAll(), c.shown) << c.name;
+    EXPECT_TRUE(Exists(dir_ / "in/b_001.jpg")) << c.name;
+  }
 }
 
 TEST_F(Program, NoGhostscriptGivesTheMissingMessageTheDownloadPageAndOne) {
