@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libxcb1-dev
   ghostscript fonts-ipafont
-  xvfb xauth xdotool openbox
+  xvfb xauth xdotool x11-utils openbox
   qt6-translations-l10n
   clang libclang-rt-dev
 )

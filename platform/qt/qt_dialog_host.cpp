@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -283,10 +284,11 @@ class QtDialogHost : public DialogHost {
     window_->setFixedSize(units.X(template_.width), units.Y(template_.height));
     if (Has(template_.style, style::kVisible) || Has(template_.style, style::kChild)) {
       window_->move(units.X(template_.x), units.Y(template_.y));
+    } else {
+      // A popup created hidden is centred on its owner, or on the screen, as
+      // the Windows toolkit places such a dialog when it is first shown.
+      CentreOnOwnerOrScreen();
     }
-    // A popup created hidden is centred on its owner, or on the screen, when
-    // it is shown, as the Windows toolkit places such a dialog; Qt's dialog
-    // does that for a window that was not moved.
     if (Has(template_.style, style::kChild) && Has(template_.style, style::kModalFrame)) {
       // The dialog frame that a window without a caption keeps.
       auto* frame = new QFrame(window_);
@@ -325,6 +327,20 @@ class QtDialogHost : public DialogHost {
       window_->winId();  // the native window, so that its frame can be asked for
       AskWindowManagerFor(*window_, MotifHintsFor(template_.style));
     }
+  }
+
+  // Within the screen's work area; the frame a window manager adds is not
+  // known before the window is shown, so the window's own area is centred.
+  void CentreOnOwnerOrScreen() {
+    const QWidget* owner = QApplication::activeModalWidget();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect around = owner != nullptr ? owner->frameGeometry() : area;
+    const QPoint centred(around.left() + (around.width() - window_->width()) / 2,
+                         around.top() + (around.height() - window_->height()) / 2);
+    window_->move(std::clamp(centred.x(), area.left(),
+                             std::max(area.left(), area.right() + 1 - window_->width())),
+                  std::clamp(centred.y(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - window_->height())));
   }
 
   QWidget* MakeControl(const ControlTemplate& control, QButtonGroup** radio_group) {

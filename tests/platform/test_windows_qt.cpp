@@ -1,5 +1,7 @@
 // The progress notice and the report dialog as real Qt widgets.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -290,6 +292,22 @@ QtsOwnTexts ReadQtsOwnTexts(QtWindowSystem& windows) {
   QMessageBox box(QMessageBox::Warning, "", "", QMessageBox::Ok | QMessageBox::Cancel);
   texts.cancel = box.button(QMessageBox::Cancel)->text();
   return texts;
+}
+
+// The program's window system loads them for the locale it starts in: a
+// fresh process, since the application starts once.
+TEST(QtWindowSystemStart, LoadsQtsOwnTextsForTheLocale) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        QtWindowSystem windows("pagelark");
+        windows.EnsureApplication();
+        const bool japanese = QCoreApplication::translate("QFileDialog", "Look in:") ==
+                              QString::fromUtf8("アドレス:");
+        _exit(japanese ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(QtWindows, QtsOwnTextsFollowTheLocale) {

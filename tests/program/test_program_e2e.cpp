@@ -14,6 +14,7 @@
 #include "tests/support/background.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/screen.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -234,8 +235,8 @@ class ProgramOnScreen : public Program {
  protected:
   void SetUp() override {
     if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
-    if (display_.display().empty() || testing::FindOnPath("xdotool").empty()) {
-      GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (display_.display().empty() || !testing::Screen::HaveTools()) {
+      GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
     }
   }
   std::vector<std::pair<std::string, std::string>> ScreenEnvironment() {
@@ -243,35 +244,9 @@ class ProgramOnScreen : public Program {
     environment.push_back({"DISPLAY", display_.display()});
     return environment;
   }
-  // The window id of the visible window with that title, waiting for it.
-  std::string FindWindow(const std::string& title) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const testing::Finished found =
-          RunProgram({"xdotool", "search", "--onlyvisible", "--name", title},
-                     {{"DISPLAY", display_.display()}});
-      if (found.exit_code == 0 && !found.standard_output.empty()) {
-        return found.standard_output.substr(0, found.standard_output.find('\n'));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-  }
-  // Types the key into the window as a user would: once the window has the
-  // input focus (a key sent as soon as it is mapped can arrive before Qt
-  // has taken the focus, and be lost), through the X server's own input.
-  void Key(const std::string& window, const std::string& key) {
-    const std::vector<std::pair<std::string, std::string>> on_display = {
-        {"DISPLAY", display_.display()}};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      RunProgram({"timeout", "5", "xdotool", "windowfocus", "--sync", window}, on_display);
-      const testing::Finished focused = RunProgram({"xdotool", "getwindowfocus"}, on_display);
-      if (focused.standard_output.substr(0, focused.standard_output.find('\n')) == window) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    RunProgram({"xdotool", "key", "--clearmodifiers", key}, on_display);
-  }
 
   testing::VirtualDisplay display_;
+  testing::Screen screen_{display_.display()};
 };
 
 TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
@@ -287,18 +262,12 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
                        "\"DPI\"=dword:00000048\n\"OUTPUT\"=\"-\"\n");
     testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH}, ScreenEnvironment(), -1,
                                        dir_ / "program.log");
-    const std::string window = FindWindow("Pagelark の設定");
+    const std::string window = screen_.FindWindow("Pagelark の設定");
     ASSERT_FALSE(window.empty()) << ReadFile(dir_ / "program.log");
     if (std::string(c.name) == "cancel") {
-      const std::string picture = std::string(PAGELARK_SCREENSHOT_DIR) + "/settings-on-xvfb.png";
-      testing::MakeDirs(PAGELARK_SCREENSHOT_DIR);
-      EXPECT_EQ(RunProgram({GRAB_SCREEN_PATH, picture},
-                           {{"DISPLAY", display_.display()}, {"QT_QPA_PLATFORM!", ""}})
-                    .exit_code,
-                0);
-      EXPECT_TRUE(Exists(picture));
+      EXPECT_FALSE(screen_.Grab("settings-on-xvfb").empty());
     }
-    Key(window, c.key);
+    screen_.Key(window, c.key);
     EXPECT_EQ(program.Wait(10000), 0) << c.name << ": " << ReadFile(dir_ / "program.log");
     EXPECT_FALSE(Exists(WorkFolder())) << c.name;
     EXPECT_EQ(ReadFile(Hive()).find("\"FORMAT\"=dword:00000000") != std::string::npos,
