@@ -63,8 +63,10 @@ void Screen::Type(const std::string& window, const std::string& text) const {
 }
 
 void Screen::Click(const std::string& window, int x, int y) const {
-  RunProgram({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x),
-              std::to_string(y), "click", "1"},
+  // Without --sync, which waits some 15 seconds when the pointer is already there; the
+  // server takes the move before the click all the same.
+  RunProgram({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+              "click", "1"},
              {{"DISPLAY", display_}});
 }
 
