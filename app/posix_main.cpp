@@ -39,16 +39,6 @@ std::string ApplicationTitle(const char* argv0) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// How standard error shows a batch's progress. Ghostscript writes its own
-// lines to standard output; where that is the same terminal, a rewritten
-// line would run into them.
-pagelark::TerminalOutput StandardErrorOutput() {
-  using namespace pagelark;
-  if (!IsTerminal(STDERR_FILENO)) return {};
-  if (SameTerminal(STDOUT_FILENO, STDERR_FILENO)) return {ProgressLine::kOnePerInput, nullptr};
-  return {ProgressLine::kRewritten, [] { return TerminalColumns(STDERR_FILENO); }};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +56,8 @@ int main(int argc, char** argv) {
   const std::string title = ApplicationTitle(argc > 0 ? argv[0] : nullptr);
   // Qt when a window is first needed and Qt can show one, the terminal
   // otherwise and from the moment the display goes away.
-  TerminalWindowSystem terminal(title, std::cerr, StandardErrorOutput());
+  TerminalWindowSystem terminal(title, std::cerr, IsTerminal(STDERR_FILENO),
+                                [] { return TerminalColumns(STDERR_FILENO); });
   FallbackWindowSystem windows(
       [&]() -> std::unique_ptr<WindowSystem> {
         if (!DisplayMayAnswer(environment) || !QtShowsWindows(kQtStartTimeoutMs)) return nullptr;

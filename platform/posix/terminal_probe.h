@@ -4,8 +4,6 @@
 namespace pagelark {
 
 bool IsTerminal(int fd);
-// Both descriptors are the same terminal.
-bool SameTerminal(int a, int b);
 // The terminal's width in columns; 0 when it is not a terminal or does not say.
 int TerminalColumns(int fd);
 

@@ -75,25 +75,17 @@ void StatusLine::Draw() {
   out_ << std::flush;
 }
 
-void StatusLine::PrintLine(const std::string& text) {
+void StatusLine::WriteLine(const std::string& text) {
   Erase();
   out_ << text << "\n";
   Draw();
 }
 
 void StatusLine::Starting(int index, int count, const std::string& name) {
-  switch (terminal_.progress) {
-    case ProgressLine::kNone:
-      return;
-    case ProgressLine::kOnePerInput:
-      out_ << StatusText(index, count, name, 0) << "\n" << std::flush;
-      return;
-    case ProgressLine::kRewritten:
-      Erase();
-      status_ = StatusText(index, count, name, terminal_.columns ? terminal_.columns() : 0);
-      Draw();
-      return;
-  }
+  if (!terminal_) return;
+  Erase();
+  status_ = StatusText(index, count, name, columns_ ? columns_() : 0);
+  Draw();
 }
 
 void StatusLine::Finish() {

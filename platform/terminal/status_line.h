@@ -9,31 +9,16 @@
 
 namespace pagelark {
 
-// How standard error shows which input of a batch is converting.
-enum class ProgressLine {
-  // Not a terminal (a file, a pipe, a log): nothing beyond the notice.
-  kNone,
-  // A terminal: one line, rewritten for each input, ended when the batch is.
-  kRewritten,
-  // A terminal that Ghostscript's own output (standard output) shares: a
-  // line of its own for each input, which Ghostscript's lines then follow.
-  kOnePerInput,
-};
-
-struct TerminalOutput {
-  ProgressLine progress = ProgressLine::kNone;
-  // The terminal's width in columns, 0 when unknown; asked at every line,
-  // since the window may change.
-  std::function<int()> columns;
-};
-
 class StatusLine {
  public:
-  StatusLine(std::ostream& out, TerminalOutput terminal)
-      : out_(out), terminal_(std::move(terminal)) {}
+  // terminal: out is a terminal, which shows the status line; columns gives
+  // its width (0 when unknown), asked at every line since the window may
+  // change. Elsewhere (a file, a pipe, a log) only whole lines are written.
+  StatusLine(std::ostream& out, bool terminal, std::function<int()> columns)
+      : out_(out), terminal_(terminal), columns_(std::move(columns)) {}
 
-  // A line of text (system code page), below nothing and above the status.
-  void PrintLine(const std::string& text);
+  // A line of text (system code page) and a line end, above the status line.
+  void WriteLine(const std::string& text);
   // The input at index (from 0) of count starts; name as typed.
   void Starting(int index, int count, const std::string& name);
   // The batch is over: the status line, if any, is ended with its last text.
@@ -44,7 +29,8 @@ class StatusLine {
   void Draw();
 
   std::ostream& out_;
-  TerminalOutput terminal_;
+  bool terminal_;
+  std::function<int()> columns_;
   std::string status_;  // what the rewritten line shows; empty when none
 };
 

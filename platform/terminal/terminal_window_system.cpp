@@ -77,7 +77,7 @@ class TerminalDialogHost : public DialogHost {
     exists_ = true;
     ended_ = false;
   }
-  void Print() { out_.PrintLine(events_.TerminalText()); }
+  void Print() { out_.WriteLine(events_.TerminalText()); }
 
   const DialogTemplate& template_;
   DialogEvents& events_;
@@ -92,8 +92,8 @@ class TerminalDialogHost : public DialogHost {
 }  // namespace
 
 TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out,
-                                           TerminalOutput terminal)
-    : application_title_(std::move(application_title)), out_(out, std::move(terminal)) {}
+                                           bool terminal, std::function<int()> columns)
+    : application_title_(std::move(application_title)), out_(out, terminal, std::move(columns)) {}
 
 std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
     const DialogTemplate& dialog_template, DialogEvents& events) {
@@ -124,7 +124,7 @@ std::unique_ptr<BatchPump> TerminalWindowSystem::BeginBatch() {
 }
 
 void TerminalWindowSystem::OpenWebPage(const std::string& address) {
-  out_.PrintLine(Utf8ToSystem(application_title_) + ": " + address);
+  out_.WriteLine(Utf8ToSystem(application_title_) + ": " + address);
 }
 
 std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::string&,
@@ -133,7 +133,7 @@ std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::stri
 }
 
 int TerminalWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon) {
-  out_.PrintLine(Utf8ToSystem(application_title_ + ": " + caption + ": " + text));
+  out_.WriteLine(Utf8ToSystem(application_title_ + ": " + caption + ": " + text));
   return kIdOk;
 }
 

@@ -14,9 +14,10 @@ namespace pagelark {
 class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
  public:
   // Everything is written to out, standard error in the program; terminal
-  // says whether that is a terminal and how it shows a batch's progress.
-  TerminalWindowSystem(std::string application_title, std::ostream& out,
-                       TerminalOutput terminal = {});
+  // when that is a terminal, which then shows which input of a batch is
+  // converting, on a line that fits in its columns.
+  TerminalWindowSystem(std::string application_title, std::ostream& out, bool terminal = false,
+                       std::function<int()> columns = {});
 
   MessageBoxes& message_boxes() override { return *this; }
   std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,

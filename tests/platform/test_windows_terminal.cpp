@@ -68,34 +68,27 @@ TEST(TerminalWindows, BatchShowsTheNoticeOnceAndThenTheReport) {
 // each kind of standard error shows it.
 TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
   struct Case {
-    ProgressLine progress;
+    bool terminal;
     std::string shown;
   } cases[] = {
       // A file or a pipe: the one notice line, as ever.
-      {ProgressLine::kNone,
+      {false,
        "Pagelark: 現在変換作業中です...\n"
        "pagelark: エラー: プロセスの作成に失敗しました\n"
        "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
       // A terminal: the line is rewritten, clears what a longer name left,
       // steps aside for a message and ends before the report.
-      {ProgressLine::kRewritten,
+      {true,
        "Pagelark: 現在変換作業中です...\n"
        "[1/2] in/a-longer-name.pdf"
        "\r\x1b[K[2/2] in/b.pdf"
        "\r\x1b[Kpagelark: エラー: プロセスの作成に失敗しました\n[2/2] in/b.pdf"
        "\n"
        "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
-      // A terminal that Ghostscript's own lines share: a line per input.
-      {ProgressLine::kOnePerInput,
-       "Pagelark: 現在変換作業中です...\n"
-       "[1/2] in/a-longer-name.pdf\n"
-       "[2/2] in/b.pdf\n"
-       "pagelark: エラー: プロセスの作成に失敗しました\n"
-       "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
-    TerminalWindowSystem windows("pagelark", out, {c.progress, [] { return 80; }});
+    TerminalWindowSystem windows("pagelark", out, c.terminal, [] { return 80; });
     WindowBatchDisplay display(windows);
     display.ShowProgress();
     display.StartingInput(0, 2, "in/a-longer-name.pdf");
@@ -104,7 +97,7 @@ TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
     windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー", MessageIcon::kError);
     display.HideProgress();
     display.ShowReport("broken\r\n");
-    EXPECT_EQ(out.str(), c.shown) << static_cast<int>(c.progress);
+    EXPECT_EQ(out.str(), c.shown) << c.terminal;
   }
 }
 

@@ -123,9 +123,9 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
 }
 
 // Standard error on a terminal shows which input of how many converts, on
-// one line rewritten in place; a terminal that Ghostscript's own output
-// shares gets a line per input; QUIET shows nothing. (Not a terminal: the
-// other tests see the one notice line.)
+// one line rewritten in place, whether or not standard output is that
+// terminal too; QUIET shows nothing. (Not a terminal: the other tests see
+// the one notice line.)
 TEST_F(Program, ATerminalShowsWhichInputOfHowManyConverts) {
   const std::string fake = InstallStandIn("fake");
   for (const char* name : {"first-of-two.pdf", "b.pdf"}) {
@@ -139,8 +139,8 @@ TEST_F(Program, ATerminalShowsWhichInputOfHowManyConverts) {
   } cases[] = {
       {"own terminal", false, false,
        "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\r\x1b[K[2/2] in/b.pdf\n"},
-      {"shared terminal", true, false,
-       "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\n[2/2] in/b.pdf\n"},
+      {"output on the terminal too", true, false,
+       "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\r\x1b[K[2/2] in/b.pdf\n"},
       {"quiet", false, true, ""},
   };
   for (const Case& c : cases) {
