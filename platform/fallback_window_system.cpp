@@ -22,8 +22,6 @@ WindowSystem& FallbackWindowSystem::Active() {
   return lost_ ? fallback_ : *preferred_;
 }
 
-bool FallbackWindowSystem::ShowsWindows() { return &Active() != &fallback_; }
-
 std::unique_ptr<DialogHost> FallbackWindowSystem::CreateDialogHost(
     const DialogTemplate& dialog_template, DialogEvents& events) {
   return Active().CreateDialogHost(dialog_template, events);

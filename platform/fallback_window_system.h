@@ -33,9 +33,6 @@ class FallbackWindowSystem final : public WindowSystem, private MessageBoxes {
   std::string ApplicationTitle() override { return fallback_.ApplicationTitle(); }
   bool DisplayLost() override { return lost_; }
 
-  // Whether the preferred form is the one in use; opens it when needed.
-  bool ShowsWindows();
-
  private:
   int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
   WindowSystem& Active();
