@@ -4,16 +4,29 @@
 
 #include "app/settings_dialog.h"
 #include "app/settings_store.h"
+#include "app/usage.h"
 #include "app/web_pages.h"
 #include "app/window_batch_display.h"
 #include "core/conversion_job.h"
 #include "core/parallel_runs.h"
 #include "ghostscript/installation.h"
+#include "platform/system_text.h"
 
 namespace pagelark {
 
 bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   AppServices& services = services_;
+  // Asked about itself, the program answers and touches nothing else.
+  if (const InformationRequest request = RequestedInformation(arguments);
+      request != InformationRequest::kNone) {
+    std::ostream& out = services.output != nullptr ? *services.output : services.diagnostics;
+    out << Utf8ToSystem(request == InformationRequest::kHelp
+                            ? UsageText(SystemToUtf8(services.places.UserSettingsHive()))
+                            : VersionText())
+        << std::flush;
+    ExitCode = ExitSuccess;
+    return false;
+  }
   ConversionJob job;
   SettingsStore store(services.registry, services.paths.style);
   SettingsDialog dialog(services.windows, store, services.places.UserSettingsHive(),
@@ -49,6 +62,7 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
     std::string message = kBadParametersMessage;
     if (!job.Options.ParseErrorReason.empty()) message += "\n" + job.Options.ParseErrorReason;
     boxes.Show(message, kStartupErrorCaption, MessageIcon::kWarning);
+    services.diagnostics << "pagelark: " << Utf8ToSystem(kUsageHint) << "\n" << std::flush;
     ExitCode = ExitBadParameters;
   } else if (job.Options.GetFileCount() == 0) {
     dialog.DoModal();  // how it was closed does not matter

@@ -46,6 +46,9 @@ struct AppServices {
   std::string command_line_text;
   // Where diagnostics go that no message box shows (standard error).
   std::ostream& diagnostics;
+  // Where --help and --version print (standard output); diagnostics when
+  // none is given.
+  std::ostream* output = nullptr;
   // What the machine can take at once, for the batch's parallel runs.
   MachineCapacity machine = {};
 };

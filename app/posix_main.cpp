@@ -13,6 +13,7 @@
 
 #include "app/converter_app.h"
 #include "base/shell_quote.h"
+#include "platform/fallback_window_system.h"
 #include "platform/posix/display_probe.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/machine_capacity.h"
@@ -21,12 +22,17 @@
 #include "platform/posix/posix_places.h"
 #include "platform/posix/posix_process.h"
 #include "platform/posix/standard_descriptors.h"
+#include "platform/posix/terminal_probe.h"
 #include "platform/posix/termination_signals.h"
+#include "platform/qt/qt_start_probe.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/system_text.h"
 #include "platform/terminal/terminal_window_system.h"
 
 namespace {
+
+// How long Qt's start is given in the probe before the display counts as none.
+constexpr int kQtStartTimeoutMs = 3000;
 
 // The executable's name without folder and extension: the program's title.
 std::string ApplicationTitle(const char* argv0) {
@@ -52,22 +58,31 @@ int main(int argc, char** argv) {
   PosixProcessService processes;
   const PosixPlaces places(environment, files, PAGELARK_SYSCONFDIR);
   const std::string title = ApplicationTitle(argc > 0 ? argv[0] : nullptr);
-  std::unique_ptr<WindowSystem> windows;
-  if (DisplayAvailable(environment)) {
-    windows = std::make_unique<QtWindowSystem>(title);
-  } else {
-    // On a terminal, what a document wrote is shown, not obeyed.
-    windows =
-        std::make_unique<TerminalWindowSystem>(title, std::cerr, ::isatty(STDERR_FILENO) == 1);
-  }
+  // Qt when a window is first needed and Qt can show one, the terminal
+  // otherwise and from the moment the display goes away.
+  TerminalWindowSystem terminal(title, std::cerr, IsTerminal(STDERR_FILENO),
+                                [] { return TerminalColumns(STDERR_FILENO); });
+  FallbackWindowSystem windows(
+      [&]() -> std::unique_ptr<WindowSystem> {
+        if (!DisplayMayAnswer(environment) || !QtShowsWindows(kQtStartTimeoutMs)) return nullptr;
+        return std::make_unique<QtWindowSystem>(title);
+      },
+      terminal,
+      [] {
+        std::cerr << Utf8ToSystem(
+                         "pagelark: ディスプレイとの接続が切れました。"
+                         "ウィンドウを使わずに続けます\n")
+                  << std::flush;
+      });
   FileRegistry registry(files, places.UserSettingsHive(), places.MachineSettingsHive(),
                         places.DiscoverGhostscript());
 
   const Result<std::string> current = files.CurrentDirectory();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ConverterApp app({files, processes, *windows, registry, places,
+  ConverterApp app({files, processes, windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : ""},
-                    ActiveCodePage(), ShellJoin(arguments), std::cerr, ReadMachineCapacity()});
+                    ActiveCodePage(), ShellJoin(arguments), std::cerr, &std::cout,
+                    ReadMachineCapacity()});
   app.InitInstance(arguments);
   if (const int signal_number = CaughtTerminationSignal(); signal_number != 0) {
     // The batch stopped and cleaned up; end by the signal, as the caller

@@ -91,16 +91,19 @@ bool SettingsDialog::OnInitDialog() {
     return true;
   }
   resolution_ = stored->dpi;
-  format_index_ = stored->format - 1;
+  // Codes outside 1 to 4 select no format (and any code minus one may not fit).
+  format_index_ = stored->format >= 1 && stored->format <= 4 ? stored->format - 1 : -1;
   if (stored->output == SameFolderMarker) {
     output_choice_ = SameFolder;
     folder_text_.clear();
   } else {
     output_choice_ = SpecifiedFolder;
     folder_text_ = stored->output;
+    stored_folder_ = stored->output;
   }
   ApplyFolderFieldState();
   UpdateData(false);
+  if (output_choice_ == SpecifiedFolder) folder_text_as_shown_ = host().GetText(kFolderFieldId);
   return true;
 }
 
@@ -139,17 +142,20 @@ void SettingsDialog::BrowseForOutputFolder() {
 
 void SettingsDialog::OnOK() {
   if (!UpdateData(true)) return;
+  std::string output(SameFolderMarker);
+  if (output_choice_ == SpecifiedFolder) {
+    const bool untouched = !stored_folder_.empty() && folder_text_ == folder_text_as_shown_;
+    output = untouched ? stored_folder_ : folder_text_;
+  }
   const std::size_t limit = MaxPathLength(style_);
-  if (output_choice_ == SpecifiedFolder && folder_text_.size() > limit) {
+  if (output.size() > limit) {
     // The store holds a path at most; a longer one is refused, not cut.
     char message[128];
     std::snprintf(message, sizeof message, kFolderTooLong, static_cast<int>(limit));
     RefuseWithMessage(message, kFolderFieldId);
     return;
   }
-  store_.WriteSettings(
-      resolution_, format_index_ + 1,
-      output_choice_ == SpecifiedFolder ? folder_text_ : std::string(SameFolderMarker));
+  store_.WriteSettings(resolution_, format_index_ + 1, output);
   EndDialog(kIdOk);
 }
 

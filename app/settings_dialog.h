@@ -68,6 +68,11 @@ class SettingsDialog : public Dialog {
   std::int32_t format_index_ = 2;  // PNG's position, shown only when the store cannot be read
   std::int32_t output_choice_ = SameFolder;
   std::string folder_text_;
+  // The stored folder as its bytes, and the field's text as the dialog
+  // filled it: a field that still reads so was not edited, and OK keeps
+  // the stored bytes (the field may not show them exactly).
+  std::string stored_folder_;
+  std::string folder_text_as_shown_;
 };
 
 }  // namespace pagelark

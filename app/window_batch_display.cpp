@@ -10,6 +10,10 @@ void WindowBatchDisplay::ShowProgress() {
   progress_.ShowWindow(true);
 }
 
+void WindowBatchDisplay::StartingInput(int index, int count, const std::string& name) {
+  if (pump_ != nullptr) pump_->StartingInput(index, count, name);
+}
+
 void WindowBatchDisplay::Pump() {
   if (pump_ != nullptr) pump_->PumpPending();
 }

@@ -15,8 +15,9 @@ class WindowBatchDisplay final : public BatchDisplay {
   explicit WindowBatchDisplay(WindowSystem& windows) : windows_(windows), progress_(windows) {}
 
   void ShowProgress() override;
-  // The notice says the same for every input.
-  void StartingInput(int, int, const std::string&) override {}
+  // Told to the window system's side of the batch; the notice itself says
+  // the same for every input.
+  void StartingInput(int index, int count, const std::string& name) override;
   void Pump() override;
   void HideProgress() override;
   // The report dialog, run modally; how it was closed does not matter.

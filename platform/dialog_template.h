@@ -19,6 +19,11 @@ inline constexpr std::uint32_t kBorder = 0x00800000;
 inline constexpr std::uint32_t kVScroll = 0x00200000;
 inline constexpr std::uint32_t kHScroll = 0x00100000;
 inline constexpr std::uint32_t kSysMenu = 0x00080000;
+inline constexpr std::uint32_t kThickFrame = 0x00040000;
+// A window's minimise and maximise boxes share their bits with a control's
+// group and tab stop.
+inline constexpr std::uint32_t kMinimizeBox = 0x00020000;
+inline constexpr std::uint32_t kMaximizeBox = 0x00010000;
 inline constexpr std::uint32_t kGroup = 0x00020000;
 inline constexpr std::uint32_t kTabStop = 0x00010000;
 // Dialog styles.

@@ -12,15 +12,19 @@
 
 namespace pagelark {
 
-// The window system's queue while a batch runs. Close and quit requests
-// that arrive meanwhile (destroying a window, quitting, the close command)
-// are held and delivered when the pump is destroyed; everything else is
-// dispatched when the batch pumps.
+// The window system's side of a batch while it runs: its queue, whose close
+// and quit requests that arrive meanwhile (destroying a window, quitting,
+// the close command) are held and delivered when the pump is destroyed,
+// everything else being dispatched when the batch pumps; and, where the
+// window system shows it, which input is converting.
 class BatchPump {
  public:
   virtual ~BatchPump() = default;
   // Dispatches what is pending and returns; never waits for more.
   virtual void PumpPending() = 0;
+  // The input at index (from 0) of count starts, named as typed (system
+  // code page). The windows' notice says the same for every input.
+  virtual void StartingInput(int /*index*/, int /*count*/, const std::string& /*name*/) {}
 };
 
 class WindowSystem {
@@ -38,6 +42,9 @@ class WindowSystem {
                                                      const std::string& preselect) = 0;
   // The caption of the program's own message boxes: the executable's name.
   virtual std::string ApplicationTitle() = 0;
+  // True once the display has gone away: nothing may be shown or pumped on
+  // this window system any more.
+  virtual bool DisplayLost() { return false; }
 };
 
 }  // namespace pagelark

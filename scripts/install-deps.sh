@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
   ghostscript fonts-ipafont
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils openbox
+  qt6-translations-l10n
   clang libclang-rt-dev
 )
 

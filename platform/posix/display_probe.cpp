@@ -68,10 +68,25 @@ bool X11DisplayAnswers(const std::string& display) {
   return ConnectTcp(host, 6000 + number);
 }
 
+// QT_QPA_PLATFORM is a list of "name[:options]" tried in order.
+bool ForcesOnlyInvisiblePlatforms(const std::string& platforms) {
+  std::size_t start = 0;
+  while (start <= platforms.size()) {
+    std::size_t end = platforms.find(';', start);
+    if (end == std::string::npos) end = platforms.size();
+    const std::string entry = platforms.substr(start, end - start);
+    const std::string name = entry.substr(0, entry.find(':'));
+    if (name != "offscreen" && name != "minimal" && name != "minimalegl") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool DisplayAvailable(const Environment& environment) {
-  if (!environment.GetOr("QT_QPA_PLATFORM", "").empty()) return true;
+bool DisplayMayAnswer(const Environment& environment) {
+  const std::string forced = environment.GetOr("QT_QPA_PLATFORM", "");
+  if (!forced.empty()) return !ForcesOnlyInvisiblePlatforms(forced);
   const std::string wayland = environment.GetOr("WAYLAND_DISPLAY", "");
   if (!wayland.empty()) {
     const std::string path =

@@ -1,13 +1,15 @@
-// Whether a window can open: a Qt platform is forced, or the display that
-// DISPLAY or WAYLAND_DISPLAY names answers. A display that is named but not
-// there (a stale DISPLAY in a cron job or over ssh) counts as none, so the
-// program falls back to the terminal instead of failing to start.
+// Whether a display may answer: a Qt platform is forced that shows windows
+// (not offscreen or minimal), or the display that WAYLAND_DISPLAY or DISPLAY
+// names accepts a connection. A display that is named but not there (a
+// stale DISPLAY in a cron job or over ssh) counts as none. Whether Qt can
+// really start there (an X server may still refuse the client) is for a
+// real start-up to find out.
 #pragma once
 
 #include "platform/environment.h"
 
 namespace pagelark {
 
-bool DisplayAvailable(const Environment& environment);
+bool DisplayMayAnswer(const Environment& environment);
 
 }  // namespace pagelark

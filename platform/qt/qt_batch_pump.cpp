@@ -45,14 +45,21 @@ class HoldClosingRequests : public QObject {
 
 class QtBatchPump : public BatchPump {
  public:
-  void PumpPending() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+  explicit QtBatchPump(std::function<bool()> display_lost)
+      : display_lost_(std::move(display_lost)) {}
+  void PumpPending() override {
+    if (!display_lost_()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
 
  private:
+  std::function<bool()> display_lost_;
   HoldClosingRequests hold_;
 };
 
 }  // namespace
 
-std::unique_ptr<BatchPump> CreateQtBatchPump() { return std::make_unique<QtBatchPump>(); }
+std::unique_ptr<BatchPump> CreateQtBatchPump(std::function<bool()> display_lost) {
+  return std::make_unique<QtBatchPump>(std::move(display_lost));
+}
 
 }  // namespace pagelark

@@ -3,12 +3,15 @@
 // so they wait until the batch ends; everything else is dispatched.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/window_system.h"
 
 namespace pagelark {
 
-std::unique_ptr<BatchPump> CreateQtBatchPump();
+// Once display_lost says so, the pump dispatches nothing: Qt would end the
+// program on a broken display connection.
+std::unique_ptr<BatchPump> CreateQtBatchPump(std::function<bool()> display_lost);
 
 }  // namespace pagelark

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/window_frame.h"
 
 namespace pagelark {
 
@@ -40,6 +43,8 @@ Qt::WindowFlags WindowFlagsFor(const DialogTemplate& t) {
   flags |= Qt::CustomizeWindowHint;
   if (Has(t.style, style::kCaption)) flags |= Qt::WindowTitleHint;
   if (Has(t.style, style::kSysMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (Has(t.style, style::kMinimizeBox)) flags |= Qt::WindowMinimizeButtonHint;
+  if (Has(t.style, style::kMaximizeBox)) flags |= Qt::WindowMaximizeButtonHint;
   return flags;
 }
 
@@ -60,10 +65,21 @@ QString DisplayLines(const std::string& text) {
   return FromSystem(lines);
 }
 
+// A radio button whose focus policy stays as its template says. Qt makes a
+// button of a group that takes the focus the group's tab stop, so that Tab
+// would come back to a radio button the template gives no tab stop.
+class TemplateRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override { QWidget::focusInEvent(event); }
+};
+
 class TemplateWindow : public QDialog {
  public:
   TemplateWindow(const DialogTemplate& t, DialogEvents& events)
-      : QDialog(nullptr, WindowFlagsFor(t)), events_(events) {}
+      : QDialog(nullptr, WindowFlagsFor(t)), events_(events), style_(t.style) {}
 
   void set_default_button(QPushButton* button) { default_button_ = button; }
 
@@ -96,9 +112,20 @@ class TemplateWindow : public QDialog {
   }
   void reject() override { events_.HandleCommand(kIdCancel); }
   void accept() override { events_.HandleCommand(kIdOk); }
+  // A window without a minimise box stays up: a window manager that offers
+  // to minimise it anyway would hide a modal dialog where nothing shows it
+  // again.
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+        !Has(style_, style::kMinimizeBox)) {
+      QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
+    }
+  }
 
  private:
   DialogEvents& events_;
+  std::uint32_t style_;
   QPushButton* default_button_ = nullptr;
 };
 
@@ -255,7 +282,13 @@ class QtDialogHost : public DialogHost {
     const DialogUnits units = MeasureDialogUnits(font);
     window_->setWindowTitle(FromUtf8(template_.caption));
     window_->setFixedSize(units.X(template_.width), units.Y(template_.height));
-    window_->move(units.X(template_.x), units.Y(template_.y));
+    if (Has(template_.style, style::kVisible) || Has(template_.style, style::kChild)) {
+      window_->move(units.X(template_.x), units.Y(template_.y));
+    } else {
+      // A popup created hidden is centred on its owner, or on the screen, as
+      // the Windows toolkit places such a dialog when it is first shown.
+      CentreOnOwnerOrScreen();
+    }
     if (Has(template_.style, style::kChild) && Has(template_.style, style::kModalFrame)) {
       // The dialog frame that a window without a caption keeps.
       auto* frame = new QFrame(window_);
@@ -263,7 +296,10 @@ class QtDialogHost : public DialogHost {
       frame->setGeometry(0, 0, window_->width(), window_->height());
     }
 
-    QWidget* previous_tab_stop = nullptr;
+    // Every control that can take the focus is in the chain in template
+    // order, so that Tab and Shift+Tab go on from a radio button that was
+    // clicked (it has no tab stop) to the tab stops after and before it.
+    QWidget* previous_in_chain = nullptr;
     QButtonGroup* radio_group = nullptr;
     for (const ControlTemplate& control : template_.controls) {
       QWidget* widget = MakeControl(control, &radio_group);
@@ -275,19 +311,36 @@ class QtDialogHost : public DialogHost {
       widget->setGeometry(rect);
       widget->setVisible(Has(control.style, style::kVisible));
       widget->setEnabled(!Has(control.style, style::kDisabled));
-      if (Has(control.style, style::kTabStop)) {
-        widget->setFocusPolicy(Qt::StrongFocus);
-        if (previous_tab_stop != nullptr) QWidget::setTabOrder(previous_tab_stop, widget);
-        previous_tab_stop = widget;
-        tab_stops_.push_back({widget, Has(control.style, style::kVisible)});
-      } else if (control.control_class != ControlClass::kStatic) {
-        widget->setFocusPolicy(Qt::ClickFocus);
+      if (control.control_class != ControlClass::kStatic) {
+        const bool tab_stop = Has(control.style, style::kTabStop);
+        widget->setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
+        if (previous_in_chain != nullptr) QWidget::setTabOrder(previous_in_chain, widget);
+        previous_in_chain = widget;
+        if (tab_stop) tab_stops_.push_back({widget, Has(control.style, style::kVisible)});
       }
       if (control.id != -1) {
         controls_[control.id] = widget;
         widget->setObjectName(QStringLiteral("control-%1").arg(control.id));
       }
     }
+    if (Has(template_.style, style::kCaption) && !Has(template_.style, style::kChild)) {
+      window_->winId();  // the native window, so that its frame can be asked for
+      AskWindowManagerFor(*window_, MotifHintsFor(template_.style));
+    }
+  }
+
+  // Within the screen's work area; the frame a window manager adds is not
+  // known before the window is shown, so the window's own area is centred.
+  void CentreOnOwnerOrScreen() {
+    const QWidget* owner = QApplication::activeModalWidget();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect around = owner != nullptr ? owner->frameGeometry() : area;
+    const QPoint centred(around.left() + (around.width() - window_->width()) / 2,
+                         around.top() + (around.height() - window_->height()) / 2);
+    window_->move(std::clamp(centred.x(), area.left(),
+                             std::max(area.left(), area.right() + 1 - window_->width())),
+                  std::clamp(centred.y(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - window_->height())));
   }
 
   QWidget* MakeControl(const ControlTemplate& control, QButtonGroup** radio_group) {
@@ -296,7 +349,7 @@ class QtDialogHost : public DialogHost {
     switch (control.control_class) {
       case ControlClass::kButton: {
         if ((s & style::kButtonTypeMask) == style::kAutoRadioButton) {
-          auto* radio = new QRadioButton(text, window_);
+          auto* radio = new TemplateRadioButton(text, window_);
           if (Has(s, style::kGroup) || *radio_group == nullptr) {
             *radio_group = new QButtonGroup(radio);
             (*radio_group)->setExclusive(true);

@@ -9,6 +9,8 @@
 #include "platform/qt/qt_batch_pump.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/qt_translations.h"
+#include "platform/qt/x11_connection.h"
 
 namespace pagelark {
 
@@ -25,6 +27,7 @@ void QtWindowSystem::EnsureApplication() {
   QApplication::setApplicationName(FromUtf8(application_title_));
   // The program ends when start-up is done, not when its last window closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  translations_ = std::make_unique<QtTranslations>(QLocale::system());
 }
 
 std::unique_ptr<DialogHost> QtWindowSystem::CreateDialogHost(const DialogTemplate& dialog_template,
@@ -35,8 +38,10 @@ std::unique_ptr<DialogHost> QtWindowSystem::CreateDialogHost(const DialogTemplat
 
 std::unique_ptr<BatchPump> QtWindowSystem::BeginBatch() {
   EnsureApplication();
-  return CreateQtBatchPump();
+  return CreateQtBatchPump([this] { return DisplayLost(); });
 }
+
+bool QtWindowSystem::DisplayLost() { return X11ConnectionLost(); }
 
 void QtWindowSystem::OpenWebPage(const std::string& address) {
   EnsureApplication();
@@ -69,7 +74,10 @@ int QtWindowSystem::Show(const std::string& text, const std::string& caption, Me
     case MessageIcon::kNone:
       break;
   }
-  QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok);
+  // Over the dialog that is up, if any, as a box owned by it; otherwise
+  // without an owner.
+  QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
+                  QApplication::activeModalWidget());
   box.exec();
   return kIdOk;
 }

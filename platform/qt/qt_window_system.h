@@ -12,6 +12,8 @@ class QApplication;
 
 namespace pagelark {
 
+class QtTranslations;
+
 class QtWindowSystem : public WindowSystem, private MessageBoxes {
  public:
   explicit QtWindowSystem(std::string application_title);
@@ -25,6 +27,7 @@ class QtWindowSystem : public WindowSystem, private MessageBoxes {
   std::optional<std::string> BrowseForFolder(const std::string& title,
                                              const std::string& preselect) override;
   std::string ApplicationTitle() override { return application_title_; }
+  bool DisplayLost() override;
 
   // Starts Qt if it is not running yet.
   void EnsureApplication();
@@ -37,6 +40,8 @@ class QtWindowSystem : public WindowSystem, private MessageBoxes {
   int argc_ = 1;
   char* argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> application_;
+  // After the application, so that it goes first.
+  std::unique_ptr<QtTranslations> translations_;
 };
 
 }  // namespace pagelark

@@ -3,14 +3,8 @@
 #include <map>
 
 #include "platform/system_text.h"
-#include "platform/terminal/visible_controls.h"
 
 namespace pagelark {
-
-void TerminalOutput::WriteLine(const std::string& text) {
-  out_ << (visible_controls_ ? WithVisibleControls(text, ActiveCodePage()) : text) << "\n"
-       << std::flush;
-}
 
 namespace {
 
@@ -26,7 +20,7 @@ struct ControlState {
 // would on a screen; showing the dialog prints its text.
 class TerminalDialogHost : public DialogHost {
  public:
-  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, TerminalOutput& out)
+  TerminalDialogHost(const DialogTemplate& t, DialogEvents& events, StatusLine& out)
       : template_(t), events_(events), out_(out) {}
 
   bool Create() override {
@@ -87,7 +81,7 @@ class TerminalDialogHost : public DialogHost {
 
   const DialogTemplate& template_;
   DialogEvents& events_;
-  TerminalOutput& out_;
+  StatusLine& out_;
   std::map<int, ControlState> controls_;
   bool exists_ = false;
   bool shown_ = false;
@@ -98,8 +92,8 @@ class TerminalDialogHost : public DialogHost {
 }  // namespace
 
 TerminalWindowSystem::TerminalWindowSystem(std::string application_title, std::ostream& out,
-                                           bool visible_controls)
-    : application_title_(std::move(application_title)), out_(out, visible_controls) {}
+                                           bool terminal, std::function<int()> columns)
+    : application_title_(std::move(application_title)), out_(out, terminal, std::move(columns)) {}
 
 std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
     const DialogTemplate& dialog_template, DialogEvents& events) {
@@ -108,16 +102,25 @@ std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
 
 namespace {
 
-// A terminal has no window messages: nothing to dispatch or hold.
+// A terminal has no window messages: nothing to dispatch or hold. Which
+// input is converting shows on the status line, which ends with the batch.
 class TerminalBatchPump : public BatchPump {
  public:
+  explicit TerminalBatchPump(StatusLine& status) : status_(status) {}
+  ~TerminalBatchPump() override { status_.Finish(); }
   void PumpPending() override {}
+  void StartingInput(int index, int count, const std::string& name) override {
+    status_.Starting(index, count, name);
+  }
+
+ private:
+  StatusLine& status_;
 };
 
 }  // namespace
 
 std::unique_ptr<BatchPump> TerminalWindowSystem::BeginBatch() {
-  return std::make_unique<TerminalBatchPump>();
+  return std::make_unique<TerminalBatchPump>(out_);
 }
 
 void TerminalWindowSystem::OpenWebPage(const std::string& address) {

@@ -6,30 +6,18 @@
 #include <ostream>
 #include <string>
 
+#include "platform/terminal/status_line.h"
 #include "platform/window_system.h"
 
 namespace pagelark {
 
-// Where the terminal forms write: a stream, and whether it is a terminal,
-// on which control characters are shown as visible escapes.
-class TerminalOutput {
- public:
-  TerminalOutput(std::ostream& out, bool visible_controls)
-      : out_(out), visible_controls_(visible_controls) {}
-  // Writes text (system code page) and a line end, and flushes.
-  void WriteLine(const std::string& text);
-
- private:
-  std::ostream& out_;
-  bool visible_controls_;
-};
-
 class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
  public:
-  // Everything is written to out, standard error in the program;
-  // visible_controls when that is a terminal.
-  TerminalWindowSystem(std::string application_title, std::ostream& out,
-                       bool visible_controls = false);
+  // Everything is written to out, standard error in the program; terminal
+  // when that is a terminal, which then shows which input of a batch is
+  // converting, on a line that fits in its columns.
+  TerminalWindowSystem(std::string application_title, std::ostream& out, bool terminal = false,
+                       std::function<int()> columns = {});
 
   MessageBoxes& message_boxes() override { return *this; }
   std::unique_ptr<DialogHost> CreateDialogHost(const DialogTemplate& dialog_template,
@@ -45,7 +33,7 @@ class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
   int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
   std::string application_title_;
-  TerminalOutput out_;
+  StatusLine out_;
 };
 
 }  // namespace pagelark

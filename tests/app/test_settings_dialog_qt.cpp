@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 
 #include "app/settings_dialog.h"
 #include "platform/posix/file_registry.h"
@@ -138,6 +139,8 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredValues) {
       {"\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000001\n\"OUTPUT\"=\"\"\n", "72", 0, true, ""},
       {"\"FORMAT\"=dword:00000000\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
       {"\"FORMAT\"=dword:00000005\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
+      // The lowest 32-bit code: no format, and no overflow on the way.
+      {"\"FORMAT\"=dword:80000000\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
   };
   for (const Case& c : cases) {
     StoreHive(c.values);
@@ -183,6 +186,42 @@ TEST_F(SettingsDialogTest, OkStoresWhatTheControlsHold) {
       text.find("\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"D:\\\\img\"\n"),
       std::string::npos)
       << text;
+}
+
+// A folder stored as bytes the locale cannot show (Shift_JIS "/画像" under
+// UTF-8): the field shows stand-ins, and only an edit replaces the bytes.
+TEST_F(SettingsDialogTest, OkKeepsTheStoredFolderBytesUnlessTheFieldWasEdited) {
+  const std::string stored = "\"OUTPUT\"=hex(1):2f,89,e6,91,9c,00\n";
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> act;
+    std::string expected;
+  } cases[] = {
+      {"untouched", [](QWidget*) {}, stored},
+      {"radio clicked away and back",
+       [](QWidget* window) {
+         Click(window, 1004);
+         Click(window, 1005);
+       },
+       stored},
+      {"edited",
+       [](QWidget* window) {
+         Control<QLineEdit>(window, 1002)->clear();
+         QTest::keyClicks(Control<QLineEdit>(window, 1002), "/typed");
+       },
+       "\"OUTPUT\"=\"/typed\"\n"},
+  };
+  for (const Case& c : cases) {
+    StoreHive("\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000003\n" + stored);
+    Run([&](QWidget* window) {
+      EXPECT_TRUE(Control<QRadioButton>(window, 1005)->isChecked()) << c.name;
+      c.act(window);
+      Click(window, 1);
+    });
+    const std::string hive = ReadFile(hive_);
+    EXPECT_NE(hive.find(c.expected), std::string::npos) << c.name << "\n" << hive;
+    EXPECT_NE(hive.find("\"FORMAT\"=dword:00000003\n"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(SettingsDialogTest, RadioButtonsSetTheFolderFieldAndAnEmptySpecifiedFolderIsStored) {
@@ -311,6 +350,45 @@ TEST_F(SettingsDialogTest, WebButtonsOpenTheirPagesAndTheDialogStaysOpen) {
   });
   EXPECT_EQ(windows_->opened,
             (std::vector<std::string>{PAGELARK_GHOSTSCRIPT_HOME_PAGE, PAGELARK_MAKER_WEB_PAGE}));
+}
+
+// Tab and Shift+Tab from every control that can take the focus, radio
+// buttons (no tab stop, focused by a click) among them, go to the next and
+// the previous tab stop in template order, wrapping around.
+TEST_F(SettingsDialogTest, TabAndShiftTabFollowTheTemplateFromEveryControl) {
+  StoreHive("\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"/img\"\n");
+  const DialogTemplate& t = SettingsTemplate();
+  std::vector<int> order, tab_stops;
+  for (const ControlTemplate& control : t.controls) {
+    if (control.control_class == ControlClass::kStatic) continue;
+    order.push_back(control.id);
+    if (control.style & style::kTabStop) tab_stops.push_back(control.id);
+  }
+  auto position = [&](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+  auto next_tab_stop = [&](int id, int step) {
+    for (long p = position(id) + step;; p += step) {
+      const int candidate = order[(p + order.size()) % order.size()];
+      if (std::find(tab_stops.begin(), tab_stops.end(), candidate) != tab_stops.end()) {
+        return candidate;
+      }
+    }
+  };
+  Run([&](QWidget* window) {
+    EXPECT_TRUE(Control<QLineEdit>(window, 1002)->isEnabled());
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int id : order) {
+      for (const auto& [key, step] : {std::pair{Qt::Key_Tab, 1}, std::pair{Qt::Key_Backtab, -1}}) {
+        Control<QWidget>(window, id)->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(window->focusWidget(), Control<QWidget>(window, id)) << id;
+        QTest::keyClick(window->focusWidget(), key);
+        EXPECT_EQ(window->focusWidget(), Control<QWidget>(window, next_tab_stop(id, step)))
+            << "from " << id << (step > 0 ? " Tab" : " Shift+Tab") << " reached "
+            << window->focusWidget()->objectName().toStdString();
+      }
+    }
+    Click(window, 2);
+  });
 }
 
 TEST_F(SettingsDialogTest, WindowLooksAsTheTemplateSays) {

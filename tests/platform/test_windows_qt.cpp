@@ -1,9 +1,17 @@
 // The progress notice and the report dialog as real Qt widgets.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,6 +23,7 @@
 #include "app/report_dialog.h"
 #include "app/window_batch_display.h"
 #include "core/conversion_job.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_window_system.h"
 #include "tests/support/qt_helpers.h"
 #include "tests/support/standin.h"
@@ -307,6 +316,78 @@ TEST_F(QtWindows, AParallelBatchPumpsTheNoticeAndHoldsCloseAndQuitRequests) {
   for (const char* image : {"a_001.jpg", "b_001.jpg", "c_001.jpg"}) {
     EXPECT_TRUE(testing::Exists(dir / image)) << image;
   }
+}
+
+}  // namespace
+}  // namespace pagelark
+
+namespace pagelark {
+namespace {
+
+// What Qt itself writes: the folder browser's labels and buttons, a text
+// field's context menu and the standard buttons.
+struct QtsOwnTexts {
+  QString look_in, choose, undo, cancel;
+};
+
+QtsOwnTexts ReadQtsOwnTexts(QtWindowSystem& windows) {
+  QtsOwnTexts texts;
+  QTimer::singleShot(50, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* browser = qobject_cast<QFileDialog*>(widget);
+      if (browser == nullptr || !browser->isVisible()) continue;
+      EXPECT_EQ(browser->windowTitle(), QString::fromUtf8("出力先を選択..."));
+      if (auto* label = browser->findChild<QLabel*>(QStringLiteral("lookInLabel"))) {
+        texts.look_in = label->text();
+      }
+      if (auto* buttons = browser->findChild<QDialogButtonBox*>()) {
+        texts.choose = buttons->button(QDialogButtonBox::Open) != nullptr
+                           ? buttons->button(QDialogButtonBox::Open)->text()
+                           : buttons->buttons().front()->text();
+      }
+      browser->reject();
+    }
+  });
+  EXPECT_EQ(windows.BrowseForFolder("出力先を選択...", ""), std::nullopt);
+  QLineEdit field;
+  std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  texts.undo = menu->actions().front()->text();
+  QMessageBox box(QMessageBox::Warning, "", "", QMessageBox::Ok | QMessageBox::Cancel);
+  texts.cancel = box.button(QMessageBox::Cancel)->text();
+  return texts;
+}
+
+// The program's window system loads them for the locale it starts in: a
+// fresh process, since the application starts once.
+TEST(QtWindowSystemStart, LoadsQtsOwnTextsForTheLocale) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        QtWindowSystem windows("pagelark");
+        windows.EnsureApplication();
+        const bool japanese = QCoreApplication::translate("QFileDialog", "Look in:") ==
+                              QString::fromUtf8("アドレス:");
+        _exit(japanese ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(QtWindows, QtsOwnTextsFollowTheLocale) {
+  {
+    QtTranslations japanese(QLocale(QLocale::Japanese, QLocale::Japan));
+    EXPECT_TRUE(japanese.loaded()) << "qt6-translations-l10n installed?";
+    const QtsOwnTexts texts = ReadQtsOwnTexts(*windows_);
+    EXPECT_EQ(texts.look_in, QString::fromUtf8("アドレス:"));
+    EXPECT_EQ(texts.choose, QString::fromUtf8("選択(&C)"));
+    EXPECT_TRUE(texts.undo.startsWith(QString::fromUtf8("元に戻す"))) << texts.undo.toStdString();
+    EXPECT_EQ(texts.cancel, QString::fromUtf8("キャンセル"));
+  }
+  // Without them (and under an English locale) Qt's own English remains.
+  QtTranslations english(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QtsOwnTexts texts = ReadQtsOwnTexts(*windows_);
+  EXPECT_EQ(texts.look_in, QStringLiteral("Look in:"));
+  EXPECT_EQ(texts.cancel, QStringLiteral("Cancel"));
 }
 
 }  // namespace

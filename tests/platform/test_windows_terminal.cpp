@@ -1,6 +1,7 @@
 // The terminal forms of the windows, for machines without a display.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <sstream>
 
 #include "app/progress_window.h"
@@ -9,6 +10,7 @@
 #include "app/window_batch_display.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/terminal/status_line.h"
 #include "platform/terminal/terminal_window_system.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,6 +62,71 @@ TEST(TerminalWindows, BatchShowsTheNoticeOnceAndThenTheReport) {
   EXPECT_EQ(out.str(),
             "Pagelark: 現在変換作業中です...\nPagelark - 変換中にエラーが発生しました\n"
             "a.pdf の変換中にエラーメッセージが出力されました\nbroken\n");
+}
+
+// A batch of two inputs, with a message in between and a report after, as
+// each kind of standard error shows it.
+TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
+  struct Case {
+    bool terminal;
+    std::string shown;
+  } cases[] = {
+      // A file or a pipe: the one notice line, as ever.
+      {false,
+       "Pagelark: 現在変換作業中です...\n"
+       "pagelark: エラー: プロセスの作成に失敗しました\n"
+       "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
+      // A terminal: the line is rewritten, clears what a longer name left,
+      // steps aside for a message and ends before the report.
+      {true,
+       "Pagelark: 現在変換作業中です...\n"
+       "[1/2] in/a-longer-name.pdf"
+       "\r\x1b[K[2/2] in/b.pdf"
+       "\r\x1b[Kpagelark: エラー: プロセスの作成に失敗しました\n[2/2] in/b.pdf"
+       "\n"
+       "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    TerminalWindowSystem windows("pagelark", out, c.terminal, [] { return 80; });
+    WindowBatchDisplay display(windows);
+    display.ShowProgress();
+    display.StartingInput(0, 2, "in/a-longer-name.pdf");
+    display.Pump();
+    display.StartingInput(1, 2, "in/b.pdf");
+    windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー", MessageIcon::kError);
+    display.HideProgress();
+    display.ShowReport("broken\r\n");
+    EXPECT_EQ(out.str(), c.shown) << c.terminal;
+  }
+}
+
+// The status line never wraps (a wrapped line cannot be rewritten) and
+// never passes a control character to the terminal.
+TEST(TerminalWindows, StatusTextFitsTheTerminalAndShowsNoControlCharacters) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  struct Case {
+    std::string name;
+    int columns;
+    std::string shown;
+  } cases[] = {
+      {"in/a.pdf", 0, "[3/20] in/a.pdf"},
+      {"in/a.pdf", 80, "[3/20] in/a.pdf"},
+      // 19 columns of 20: 7 for "[3/20] ", "..." and the name's last 9.
+      {"/home/user/reports/a.pdf", 20, "[3/20] ...rts/a.pdf"},
+      // Japanese characters take two columns each and are never split.
+      {"/資料/報告書一覧表.pdf", 20, "[3/20] ...覧表.pdf"},
+      {"/資料/報告書一覧表.pdf", 21, "[3/20] ...一覧表.pdf"},
+      {"in/\x1b]0;title\x07\r\n.pdf", 0, "[3/20] in/?]0;title???.pdf"},
+      {"in/\xc2\x9b"
+       "2J\x7f.pdf",
+       0, "[3/20] in/?2J?.pdf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StatusText(2, 20, c.name, c.columns), c.shown) << c.name << " in " << c.columns;
+  }
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(TerminalWindows, WebPagesAreNamedAndTheFolderBrowserCancels) {

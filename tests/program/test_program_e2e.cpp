@@ -1,8 +1,10 @@
 // The pagelark program run as a process, with a temporary HOME, XDG folders
 // and PATH: without a display through its terminal forms, and with a real X
 // server (Xvfb) as a user would see it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +13,8 @@
 
 #include "tests/support/background.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/screen.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,9 +60,45 @@ TEST_F(Program, CommandLineErrorConvertsNothing) {
   EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
   EXPECT_FALSE(Exists(WorkFolder()));
 
+  EXPECT_NE(finished.standard_error.find("pagelark: 使い方は pagelark --help で表示されます\n"),
+            std::string::npos)
+      << finished.standard_error;
+
   const testing::Finished too_long = Run({"-OUTPUT", "/" + std::string(5000, 'x'), "a.pdf"});
   EXPECT_EQ(too_long.exit_code, 2);
   EXPECT_NE(too_long.standard_error.find("OUTPUT の値が長すぎます"), std::string::npos);
+}
+
+// Asked about itself, the program answers on standard output with 0, with
+// or without Ghostscript, and touches nothing: no settings, no work folder.
+TEST_F(Program, HelpAndVersionAnswerAndTouchNothing) {
+  testing::MakeDirs(dir_ / "emptybin");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{"--help"},
+       {"使い方: pagelark [オプション] ファイル...\n", "  -OUTPUT フォルダ", "-ou は OUTPUT",
+        "  2  コマンドラインの誤り", "設定の保存先: " + Hive() + "\n"}},
+      {{"-h"}, {"使い方: pagelark"}},
+      {{"-dpi", "300", "--help", dir_ / "in/sample.pdf"}, {"使い方: pagelark"}},
+      {{"--version"}, {std::string("Pagelark ") + PAGELARK_VERSION + "\n"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& path : std::vector<std::string>{"/usr/bin:/bin", dir_ / "emptybin"}) {
+      const testing::Finished finished = Run(c.arguments, path);
+      EXPECT_EQ(finished.exit_code, 0) << c.arguments[0] << " " << finished.standard_error;
+      for (const std::string& text : c.said) {
+        EXPECT_NE(finished.standard_output.find(text), std::string::npos)
+            << text << "\n"
+            << finished.standard_output;
+      }
+      EXPECT_EQ(finished.standard_error, "");
+      EXPECT_FALSE(Exists(Hive()));
+      EXPECT_FALSE(Exists(dir_ / "run/pagelark"));
+      EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
+    }
+  }
 }
 
 TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
@@ -66,8 +106,8 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
   const testing::Finished clean =
       Run({"-DPI", "20", "-FORMAT", "png", dir_ / "in/sample.pdf", dir_ / "in/sketch.ps"});
   EXPECT_EQ(clean.exit_code, 0) << clean.standard_error;
-  // The terminal shows the notice and nothing of Ghostscript's own chatter
-  // (banner, page numbers, fonts loaded).
+  // The notice and nothing of Ghostscript's own chatter (banner, page
+  // numbers, fonts loaded); not a terminal, so no status line.
   EXPECT_EQ(clean.standard_output, "");
   EXPECT_EQ(clean.standard_error, "Pagelark: 現在変換作業中です...\n");
   for (const char* image :
@@ -84,6 +124,49 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
                                        " の変換中にエラーメッセージが出力されました"),
             std::string::npos);
   EXPECT_FALSE(Exists(WorkFolder()));
+}
+
+// Standard error on a terminal shows which input of how many converts, on
+// one line rewritten in place, whether or not standard output is that
+// terminal too; QUIET shows nothing. (Not a terminal: the other tests see
+// the one notice line.)
+TEST_F(Program, ATerminalShowsWhichInputOfHowManyConverts) {
+  const std::string fake = InstallStandIn("fake");
+  for (const char* name : {"first-of-two.pdf", "b.pdf"}) {
+    testing::WriteFile(dir_ / (std::string("in/") + name), "#!fake-gs\nsleep 50\npages 1\n");
+  }
+  struct Case {
+    const char* name;
+    bool output_on_terminal;
+    bool quiet;
+    std::string shown;
+  } cases[] = {
+      {"own terminal", false, false,
+       "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\r\x1b[K[2/2] in/b.pdf\n"},
+      {"output on the terminal too", true, false,
+       "Pagelark: 現在変換作業中です...\n[1/2] in/first-of-two.pdf\r\x1b[K[2/2] in/b.pdf\n"},
+      {"quiet", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    testing::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    std::vector<std::string> arguments = {PAGELARK_PROGRAM_PATH, "in/first-of-two.pdf", "in/b.pdf"};
+    if (c.quiet) arguments.push_back("-QUIET");
+    testing::StartSetup setup({"/usr/bin/env", "-C", dir_.path()}, Environment(fake + "/bin"));
+    setup.arguments.insert(setup.arguments.end(), arguments.begin(), arguments.end());
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    setup.standard_input = null;
+    setup.standard_output = c.output_on_terminal ? terminal.terminal() : null;
+    setup.standard_error = terminal.terminal();
+    const int pid = testing::StartProcess(setup);
+    close(null);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    EXPECT_EQ(terminal.ReadAll(), c.shown) << c.name;
+    EXPECT_TRUE(Exists(dir_ / "in/b_001.jpg")) << c.name;
+  }
 }
 
 TEST_F(Program, NoGhostscriptGivesTheMissingMessageTheDownloadPageAndOne) {
@@ -156,8 +239,8 @@ class ProgramOnScreen : public Program {
  protected:
   void SetUp() override {
     if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
-    if (display_.display().empty() || testing::FindOnPath("xdotool").empty()) {
-      GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (display_.display().empty() || !testing::Screen::HaveTools()) {
+      GTEST_SKIP() << "needs Xvfb, xdotool and x11-utils";
     }
   }
   std::vector<std::pair<std::string, std::string>> ScreenEnvironment() {
@@ -165,35 +248,9 @@ class ProgramOnScreen : public Program {
     environment.push_back({"DISPLAY", display_.display()});
     return environment;
   }
-  // The window id of the visible window with that title, waiting for it.
-  std::string FindWindow(const std::string& title) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const testing::Finished found =
-          RunProgram({"xdotool", "search", "--onlyvisible", "--name", title},
-                     {{"DISPLAY", display_.display()}});
-      if (found.exit_code == 0 && !found.standard_output.empty()) {
-        return found.standard_output.substr(0, found.standard_output.find('\n'));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
-  }
-  // Types the key into the window as a user would: once the window has the
-  // input focus (a key sent as soon as it is mapped can arrive before Qt
-  // has taken the focus, and be lost), through the X server's own input.
-  void Key(const std::string& window, const std::string& key) {
-    const std::vector<std::pair<std::string, std::string>> on_display = {
-        {"DISPLAY", display_.display()}};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      RunProgram({"timeout", "5", "xdotool", "windowfocus", "--sync", window}, on_display);
-      const testing::Finished focused = RunProgram({"xdotool", "getwindowfocus"}, on_display);
-      if (focused.standard_output.substr(0, focused.standard_output.find('\n')) == window) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    RunProgram({"xdotool", "key", "--clearmodifiers", key}, on_display);
-  }
 
   testing::VirtualDisplay display_;
+  testing::Screen screen_{display_.display()};
 };
 
 TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
@@ -209,18 +266,12 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
                        "\"DPI\"=dword:00000048\n\"OUTPUT\"=\"-\"\n");
     testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH}, ScreenEnvironment(), -1,
                                        dir_ / "program.log");
-    const std::string window = FindWindow("Pagelark の設定");
+    const std::string window = screen_.FindWindow("Pagelark の設定");
     ASSERT_FALSE(window.empty()) << ReadFile(dir_ / "program.log");
     if (std::string(c.name) == "cancel") {
-      const std::string picture = std::string(PAGELARK_SCREENSHOT_DIR) + "/settings-on-xvfb.png";
-      testing::MakeDirs(PAGELARK_SCREENSHOT_DIR);
-      EXPECT_EQ(RunProgram({GRAB_SCREEN_PATH, picture},
-                           {{"DISPLAY", display_.display()}, {"QT_QPA_PLATFORM!", ""}})
-                    .exit_code,
-                0);
-      EXPECT_TRUE(Exists(picture));
+      EXPECT_FALSE(screen_.Grab("settings-on-xvfb").empty());
     }
-    Key(window, c.key);
+    screen_.Key(window, c.key);
     EXPECT_EQ(program.Wait(10000), 0) << c.name << ": " << ReadFile(dir_ / "program.log");
     EXPECT_FALSE(Exists(WorkFolder())) << c.name;
     EXPECT_EQ(ReadFile(Hive()).find("\"FORMAT\"=dword:00000000") != std::string::npos,

@@ -90,15 +90,19 @@ void BackgroundProcess::Kill() {
   reaped_ = true;
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const DisplayOptions& options) {
   if (FindOnPath("Xvfb").empty()) return;
+  if (options.window_manager && FindOnPath("openbox").empty()) return;
   int ends[2];
   if (pipe(ends) != 0) return;
   // Xvfb picks a free display and writes its number to descriptor 3.
+  std::vector<std::string> command = {"Xvfb", "-displayfd",  "3",         "-screen",
+                                      "0",    "1024x768x24", "-nolisten", "tcp"};
+  if (!options.authorization_file.empty()) {
+    command.insert(command.end(), {"-auth", options.authorization_file});
+  }
   server_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"},
-      std::vector<std::pair<std::string, std::string>>{}, ends[1]);
+      command, std::vector<std::pair<std::string, std::string>>{}, ends[1], "/dev/null");
   close(ends[1]);
   pollfd ready = {ends[0], POLLIN, 0};
   char number[16] = {};
@@ -106,6 +110,26 @@ VirtualDisplay::VirtualDisplay() {
     display_ = ":" + std::string(number, std::strcspn(number, "\n"));
   }
   close(ends[0]);
+  if (display_.empty() || !options.window_manager) return;
+
+  window_manager_ = std::make_unique<BackgroundProcess>(
+      std::vector<std::string>{"openbox", "--sm-disable"},
+      std::vector<std::pair<std::string, std::string>>{{"DISPLAY", display_}}, -1, "/dev/null");
+  // Ready once it has said so on the root window.
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    const Finished check =
+        RunProgram({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", display_}});
+    if (check.standard_output.find("window id") != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  display_.clear();
+}
+
+VirtualDisplay::~VirtualDisplay() { Stop(); }
+
+void VirtualDisplay::Stop() {
+  window_manager_.reset();
+  server_.reset();
 }
 
 }  // namespace pagelark::testing

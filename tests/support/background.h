@@ -46,15 +46,28 @@ std::vector<pid_t> ChildrenOf(pid_t pid);
 // on an inherited descriptor), waiting up to timeout_ms for one; 0 for none.
 pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms = 5000);
 
+struct DisplayOptions {
+  // Runs a real window manager (openbox) on it, framing windows as a desktop
+  // does.
+  bool window_manager = false;
+  // The server admits only clients that hold this file's cookie (Xvfb's
+  // -auth); empty: it admits every local client.
+  std::string authorization_file;
+};
+
 // An X server of its own (Xvfb) for the length of a test; display() is
-// ":N", empty when none could start.
+// ":N", empty when none could start (or its window manager did not).
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  explicit VirtualDisplay(const DisplayOptions& options = {});
+  ~VirtualDisplay();
   const std::string& display() const { return display_; }
+  // Ends the server, as a display that goes away.
+  void Stop();
 
  private:
   std::unique_ptr<BackgroundProcess> server_;
+  std::unique_ptr<BackgroundProcess> window_manager_;
   std::string display_;
 };
 

@@ -1,0 +1,49 @@
+#include "app/usage.h"
+
+namespace pagelark {
+
+InformationRequest RequestedInformation(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") return InformationRequest::kHelp;
+    if (argument == "--version") return InformationRequest::kVersion;
+  }
+  return InformationRequest::kNone;
+}
+
+std::string UsageText(const std::string& settings_location) {
+  return "使い方: pagelark [オプション] ファイル...\n"
+         "        pagelark\n"
+         "        pagelark --help | --version\n"
+         "\n"
+         "PDF と PostScript のファイルを順に Ghostscript で画像に変換します。\n"
+         "画像は 1 ページ 1 ファイルで、名前は 元の名前_001.拡張子、元の名前_002.拡張子、… です。\n"
+         "ファイルを指定しないと、設定ダイアログを開きます。\n"
+         "\n"
+         "オプション:\n"
+         "  -DPI n            解像度 (dpi)\n"
+         "  -FORMAT 形式      BMP、JPEG、PNG、TIFF のいずれか (それ以外は JPEG)\n"
+         "  -OUTPUT フォルダ  すべての画像をこのフォルダに出力する (ないときは作る)\n"
+         "  -LOG ファイル     コマンドラインと報告をこのファイルに追記する\n"
+         "  -QUIET            進行状況も報告も表示しない\n"
+         "  -NOWARN           成功した変換の報告を省く\n"
+         "  -h, --help        この説明を表示して終了する\n"
+         "  --version         名前とバージョンを表示して終了する\n"
+         "\n"
+         "オプションは \"-\" とキーワードの一部で、大文字と小文字は区別しません。\n"
+         "DPI、FORMAT、OUTPUT、QUIET、NOWARN、LOG のうち、その一部を含む最初の\n"
+         "キーワードが選ばれます (-o は FORMAT、-ou は OUTPUT、-d は DPI)。\n"
+         "値は次の引数です。指定しなかった値には保存された設定が使われます。\n"
+         "\n"
+         "終了コード:\n"
+         "  0  すべて変換した (ないファイルは飛ばした)、または設定ダイアログを表示した\n"
+         "  1  使える Ghostscript がない (またはそのフォントマップを読めない)\n"
+         "  2  コマンドラインの誤り (何も変換していない)\n"
+         "  3  変換に失敗した (Ghostscript のエラー、画像が出力されない、ページの破損)\n"
+         "\n"
+         "設定の保存先: " +
+         settings_location + "\n";
+}
+
+std::string VersionText() { return std::string("Pagelark ") + PAGELARK_VERSION + "\n"; }
+
+}  // namespace pagelark

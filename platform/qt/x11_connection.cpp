@@ -1,0 +1,27 @@
+#include "platform/qt/x11_connection.h"
+
+#include <sys/socket.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cerrno>
+
+namespace pagelark {
+
+bool X11ConnectionLost() {
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = application != nullptr
+                  ? application->nativeInterface<QNativeInterface::QX11Application>()
+                  : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return false;
+  xcb_connection_t* connection = x11->connection();
+  if (xcb_connection_has_error(connection) != 0) return true;
+  // Qt's reader thread may not have seen it yet: the socket tells at once.
+  // A peek leaves whatever is waiting to Qt.
+  char byte = 0;
+  const ssize_t peeked =
+      ::recv(xcb_get_file_descriptor(connection), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace pagelark

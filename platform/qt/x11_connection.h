@@ -1,0 +1,11 @@
+// Whether the X display Qt is connected to has gone away. Qt ends the
+// program (exit code 1) the next time it processes events on a broken
+// connection, so the program asks first.
+#pragma once
+
+namespace pagelark {
+
+// False when Qt does not run on X or is not running.
+bool X11ConnectionLost();
+
+}  // namespace pagelark

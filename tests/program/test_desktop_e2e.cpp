@@ -1,0 +1,312 @@
+// The program as a desktop user meets it, on a virtual X server with a real
+// window manager (openbox), and where the display is not what it seems: one
+// that refuses the client, a Qt platform left in the environment, a display
+// that goes away while a batch runs. Scripts never wait, whatever happens.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/dialog_templates.h"
+#include "app/settings_dialog.h"
+#include "tests/support/background.h"
+#include "tests/support/dialog_geometry.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/screen.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
+
+namespace pagelark {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
+
+constexpr const char* kSettingsTitle = "Pagelark の設定";
+constexpr const char* kReportTitle = "Pagelark - 変換中にエラーが発生しました";
+
+// The program with our stand-in Ghostscript, run in the background with its
+// output in a file, so that a test can watch it and it can never hang one.
+class DisplayFixture : public testing::ProgramFixture {
+ public:
+  std::string Output() { return dir_ / "program.log"; }
+
+ protected:
+  DisplayFixture() {
+    fake_ = InstallStandIn("fake");
+    WriteFile(dir_ / "in/a.pdf", "#!fake-gs\npages 1\n");
+    WriteFile(dir_ / "in/warns.pdf", "#!fake-gs\nstderr a warning\\n\npages 1\n");
+  }
+  Variables With(Variables changes) {
+    Variables environment = Environment(fake_ + "/bin");
+    environment.insert(environment.end(), changes.begin(), changes.end());
+    return environment;
+  }
+  std::unique_ptr<testing::BackgroundProcess> Start(std::vector<std::string> arguments,
+                                                    const Variables& environment) {
+    arguments.insert(arguments.begin(), PAGELARK_PROGRAM_PATH);
+    return std::make_unique<testing::BackgroundProcess>(arguments, environment, -1, Output());
+  }
+  void StoreSettings(const std::string& values) {
+    testing::MakeDirs(dir_ / "home/.config/pagelark");
+    WriteFile(Hive(), "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n" + values);
+  }
+
+  std::string fake_;
+};
+
+// ---------------------------------------------------------------------------
+// Windows as a desktop frames them.
+
+testing::DisplayOptions WithWindowManager() {
+  testing::DisplayOptions options;
+  options.window_manager = true;
+  return options;
+}
+
+class Desktop : public DisplayFixture {
+ protected:
+  void SetUp() override {
+    if (display_.display().empty() || !testing::Screen::HaveTools()) {
+      GTEST_SKIP() << "needs Xvfb, openbox, xdotool and x11-utils";
+    }
+    StoreSettings("\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000002\n\"OUTPUT\"=\"-\"\n");
+  }
+  Variables OnScreen(Variables more = {}) {
+    more.push_back({"DISPLAY", display_.display()});
+    return With(more);
+  }
+  // Clicks a control of the settings dialog where the program lays it out.
+  void ClickControl(const std::string& window, int id) {
+    const testing::Point centre = testing::ControlCentre(SettingsTemplate(), id);
+    screen_.Click(window, centre.x, centre.y);
+  }
+  // Whether the window shows again within a while of being minimised.
+  bool ComesBackAfterMinimising(const std::string& window) {
+    screen_.Minimise(window);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      if (screen_.IsViewable(window)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  testing::VirtualDisplay display_{WithWindowManager()};
+  testing::Screen screen_{display_.display()};
+};
+
+// The bug: click the "specified folder" radio button, press Tab and type:
+// the text went to the resolution field, and OK refused it; Shift+Tab went
+// to the last web button. From the radio button the keys go on to the
+// folder field (Tab) and the format list (Shift+Tab), as in the template.
+TEST_F(Desktop, KeysGoOnFromAClickedRadioButtonInTemplateOrder) {
+  {
+    auto program = Start({}, OnScreen());
+    const std::string window = screen_.FindWindow(kSettingsTitle);
+    ASSERT_FALSE(window.empty()) << ReadFile(Output());
+    ClickControl(window, SettingsDialog::kSpecifiedFolderButton);
+    screen_.Key(window, "Tab");
+    screen_.Type(window, "/typed/folder");
+    EXPECT_FALSE(screen_.Grab("settings-tab-from-radio").empty());
+    screen_.Key(window, "Return");
+    EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+    const std::string hive = ReadFile(Hive());
+    EXPECT_NE(hive.find("\"OUTPUT\"=\"/typed/folder\"\n"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"DPI\"=dword:00000048\n"), std::string::npos) << hive;
+  }
+  {
+    auto program = Start({}, OnScreen());
+    const std::string window = screen_.FindWindow(kSettingsTitle);
+    ASSERT_FALSE(window.empty()) << ReadFile(Output());
+    ClickControl(window, SettingsDialog::kSpecifiedFolderButton);
+    screen_.Key(window, "shift+Tab");
+    screen_.Key(window, "Down");  // in the format list: the next format
+    screen_.Key(window, "Return");
+    EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+    const std::string hive = ReadFile(Hive());
+    EXPECT_NE(hive.find("\"FORMAT\"=dword:00000003\n"), std::string::npos) << hive;
+  }
+}
+
+// The settings template has a title bar and nothing else; the report's adds
+// a system menu and a close box. Neither has a minimise box: the window
+// manager is told so, and a window it minimises anyway comes back (a hidden
+// modal dialog would have nothing to bring it back). The report, created
+// hidden, is centred on the screen as the Windows toolkit places it.
+TEST_F(Desktop, WindowsHaveTheFramesTheirTemplatesGive) {
+  {
+    auto program = Start({}, OnScreen());
+    const std::string window = screen_.FindWindow(kSettingsTitle);
+    ASSERT_FALSE(window.empty()) << ReadFile(Output());
+    // Motif hints: functions and decorations given; move; border and title.
+    EXPECT_EQ(screen_.Property(window, "_MOTIF_WM_HINTS"), "0x3, 0x4, 0xa, 0x0, 0x0");
+    EXPECT_TRUE(ComesBackAfterMinimising(window));
+    screen_.Key(window, "Escape");
+    EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+  }
+  {
+    auto program = Start({dir_ / "in/warns.pdf"}, OnScreen());
+    const std::string window = screen_.FindWindow(kReportTitle);
+    ASSERT_FALSE(window.empty()) << ReadFile(Output());
+    // Move and close; border, title and system menu.
+    EXPECT_EQ(screen_.Property(window, "_MOTIF_WM_HINTS"), "0x3, 0x24, 0x1a, 0x0, 0x0");
+    const testing::WindowGeometry report = screen_.Geometry(window);
+    EXPECT_NEAR(report.x + report.width / 2, 1024 / 2, 12) << report.x;
+    EXPECT_NEAR(report.y + report.height / 2, 768 / 2, 24) << report.y;
+    EXPECT_FALSE(screen_.Grab("report-on-openbox").empty());
+    EXPECT_TRUE(ComesBackAfterMinimising(window));
+    screen_.Key(window, "Return");
+    EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+  }
+}
+
+// A refused resolution's message stands over the settings dialog, which
+// owns it, not in the middle of the screen.
+TEST_F(Desktop, MessageBoxStandsOverTheDialogThatOwnsIt) {
+  auto program = Start({}, OnScreen());
+  const std::string window = screen_.FindWindow(kSettingsTitle);
+  ASSERT_FALSE(window.empty()) << ReadFile(Output());
+  ClickControl(window, SettingsDialog::kResolutionField);
+  screen_.Type(window, "x");
+  screen_.Key(window, "Return");
+  const std::string box = screen_.FindWindow("^pagelark$");
+  ASSERT_FALSE(box.empty()) << ReadFile(Output());
+  const testing::WindowGeometry dialog = screen_.Geometry(window);
+  const testing::WindowGeometry message = screen_.Geometry(box);
+  EXPECT_NEAR(message.x + message.width / 2, dialog.x + dialog.width / 2, 30);
+  EXPECT_NEAR(message.y + message.height / 2, dialog.y + dialog.height / 2, 40);
+  EXPECT_FALSE(screen_.Grab("message-over-settings").empty());
+  screen_.Key(box, "Return");
+  screen_.Key(window, "Escape");
+  EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+}
+
+// Under a Japanese locale Qt's own texts (the folder browser's labels and
+// buttons) are Japanese too: the screenshot shows them.
+TEST_F(Desktop, FolderBrowserSpeaksJapaneseUnderAJapaneseLocale) {
+  auto program = Start({}, OnScreen({{"LANG", "ja_JP.UTF-8"}, {"LC_ALL!", ""}}));
+  const std::string window = screen_.FindWindow(kSettingsTitle);
+  ASSERT_FALSE(window.empty()) << ReadFile(Output());
+  ClickControl(window, SettingsDialog::kBrowseButton);
+  const std::string browser = screen_.FindWindow("出力先を選択...");
+  ASSERT_FALSE(browser.empty()) << ReadFile(Output());
+  EXPECT_FALSE(screen_.Grab("folder-browser-ja").empty());
+  screen_.Key(browser, "Escape");
+  screen_.Key(window, "Escape");
+  EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+}
+
+// ---------------------------------------------------------------------------
+// Displays that are not what they seem: the terminal forms take over, the
+// exit codes are the terminal's, nothing waits.
+
+// What the terminal forms say, and that nothing stayed behind.
+void ExpectTerminalRun(DisplayFixture& fixture, const std::string& where) {
+  const std::string output = ReadFile(fixture.Output());
+  EXPECT_EQ(output.find("qt.qpa"), std::string::npos) << where << ": Qt's own complaint\n"
+                                                      << output;
+  EXPECT_FALSE(Exists(fixture.WorkFolder())) << where;
+}
+
+TEST_F(DisplayFixture, ADisplayThatRefusesTheClientFallsBackToTheTerminal) {
+  testing::WriteFile(dir_ / "empty.auth", "");
+  const testing::Finished cookie = testing::RunProgram(
+      {"xauth", "-f", dir_ / "server.auth", "add", ":0", ".", "00112233445566778899aabbccddeeff"});
+  ASSERT_EQ(cookie.exit_code, 0) << cookie.standard_error;
+  testing::DisplayOptions admit_cookie;
+  admit_cookie.authorization_file = dir_ / "server.auth";
+  testing::VirtualDisplay display(admit_cookie);
+  if (display.display().empty()) GTEST_SKIP() << "needs Xvfb";
+  // A client without the cookie (sudo, a stale ssh -X) is refused.
+  const Variables refused =
+      With({{"DISPLAY", display.display()}, {"XAUTHORITY", dir_ / "empty.auth"}});
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string said;
+  } cases[] = {
+      {{"-x", dir_ / "in/a.pdf"},
+       2,
+       "pagelark: 起動エラー: 起動パラメータの書式が間違っています\n"},
+      {{dir_ / "in/warns.pdf"}, 0, "Pagelark - 変換中にエラーが発生しました\n"},
+      {{}, 0, "Pagelark の設定 ("},
+  };
+  for (const Case& c : cases) {
+    auto program = Start(c.arguments, refused);
+    EXPECT_EQ(program->Wait(20000), c.exit_code) << ReadFile(Output());
+    EXPECT_NE(ReadFile(Output()).find(c.said), std::string::npos) << ReadFile(Output());
+    ExpectTerminalRun(*this, c.said);
+  }
+  EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
+
+  // With the cookie the same display shows the window.
+  ASSERT_EQ(testing::RunProgram({"xauth", "-f", dir_ / "client.auth", "add", display.display(), ".",
+                                 "00112233445566778899aabbccddeeff"})
+                .exit_code,
+            0);
+  auto program =
+      Start({}, With({{"DISPLAY", display.display()}, {"XAUTHORITY", dir_ / "client.auth"}}));
+  const testing::Finished found = [&] {
+    for (int attempt = 0;; ++attempt) {
+      testing::Finished search = testing::RunProgram(
+          {"xdotool", "search", "--onlyvisible", "--name", kSettingsTitle},
+          {{"DISPLAY", display.display()}, {"XAUTHORITY", dir_ / "client.auth"}});
+      if (search.exit_code == 0 || attempt == 100) return search;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }();
+  EXPECT_EQ(found.exit_code, 0) << ReadFile(Output());
+}
+
+// Wayland users set QT_QPA_PLATFORM for the whole system, and ssh and cron
+// sessions inherit it: a platform with nothing to connect to, or one that
+// shows nothing, is no display.
+TEST_F(DisplayFixture, AQtPlatformLeftInTheEnvironmentIsNoDisplayByItself) {
+  for (const char* platform :
+       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs"}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-x", dir_ / "in/a.pdf"},
+          std::vector<std::string>{dir_ / "in/warns.pdf"}, std::vector<std::string>{}}) {
+      auto program = Start(arguments, With({{"QT_QPA_PLATFORM", platform}}));
+      const int expected = arguments.size() == 2 ? 2 : 0;
+      EXPECT_EQ(program->Wait(20000), expected) << platform << " " << arguments.size() << "\n"
+                                                << ReadFile(Output());
+      ExpectTerminalRun(*this, platform);
+    }
+  }
+  // The report, the settings and the error went to standard error.
+  EXPECT_NE(ReadFile(Output()).find("Pagelark の設定 ("), std::string::npos);
+}
+
+// The X server goes away while Ghostscript runs: the batch goes on without
+// windows, the report goes to standard error, the log gets its record and
+// the work folder goes, and the exit code says how the conversions went.
+TEST_F(DisplayFixture, ADisplayThatGoesAwayMidBatchLeavesTheBatchToTheTerminal) {
+  testing::VirtualDisplay display;
+  if (display.display().empty()) GTEST_SKIP() << "needs Xvfb";
+  const std::string started = dir_ / "started";
+  WriteFile(dir_ / "in/slow.pdf",
+            "#!fake-gs\nrecord " + started + "\nsleep 2500\nstderr a slow warning\\n\npages 1\n");
+  auto program = Start({"-LOG", dir_ / "run.log", dir_ / "in/slow.pdf", dir_ / "in/a.pdf"},
+                       With({{"DISPLAY", display.display()}}));
+  for (int attempt = 0; attempt < 200 && !Exists(started); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(Exists(started)) << ReadFile(Output());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the notice is up and pumped
+  display.Stop();
+  EXPECT_EQ(program->Wait(20000), 0) << ReadFile(Output());
+  const std::string output = ReadFile(Output());
+  EXPECT_NE(output.find("pagelark: ディスプレイとの接続が切れました。"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("a slow warning"), std::string::npos) << output;
+  EXPECT_NE(ReadFile(dir_ / "run.log").find("a slow warning"), std::string::npos);
+  EXPECT_TRUE(Exists(dir_ / "in/slow_001.jpg"));
+  EXPECT_TRUE(Exists(dir_ / "in/a_001.jpg"));
+  EXPECT_FALSE(Exists(WorkFolder()));
+}
+
+}  // namespace
+}  // namespace pagelark
