@@ -15,8 +15,20 @@
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
+//
+// Built for Windows it is gswin32c.exe: like Ghostscript there it reads its
+// arguments as UTF-16 and holds them as UTF-8, names files by them, and
+// records TEMP as well.
 #include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <filesystem>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -73,6 +85,26 @@ void WriteAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
 }
+
+#ifdef _WIN32
+std::filesystem::path FilePath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(length > 0 ? length - 1 : 0, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string Variable(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  return value != nullptr ? Utf8(value) : "";
+}
+#else
+const std::string& FilePath(const std::string& name) { return name; }
+#endif
 
 std::string ArgumentAfter(int argc, char** argv, const char* prefix) {
   for (int i = 1; i < argc; ++i) {
@@ -142,7 +174,7 @@ std::string FakeImage(const std::string& name, int page) {
 
 std::string ReadScript(int argc, char** argv) {
   if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
-  std::ifstream in(ArgumentAfter(argc, argv, "-f"), std::ios::binary);
+  std::ifstream in(FilePath(ArgumentAfter(argc, argv, "-f")), std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (content.rfind("#!fake-gs", 0) == 0) return content;
   return "pages 1";
@@ -150,7 +182,7 @@ std::string ReadScript(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::istringstream script(ReadScript(argc, argv));
   std::string line;
   while (std::getline(script, line)) {
@@ -176,24 +208,32 @@ int main(int argc, char** argv) {
     } else if (command == "stdin-to-stderr") {
       char buffer[4096];
       ssize_t n;
-      while ((n = read(0, buffer, sizeof buffer)) > 0) WriteAll(2, std::string(buffer, n));
+      while ((n = read(0, buffer, sizeof buffer)) > 0) {
+        WriteAll(2, std::string(buffer, static_cast<std::size_t>(n)));
+      }
     } else if (command == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
     } else if (command == "pages") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
       for (int page = 1; page <= std::atoi(rest.c_str()); ++page) {
-        std::ofstream(PageFile(pattern, page), std::ios::binary) << FakeImage(pattern, page);
+        std::ofstream(FilePath(PageFile(pattern, page)), std::ios::binary)
+            << FakeImage(pattern, page);
       }
     } else if (command == "cut-page") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
       const int page = std::atoi(rest.c_str());
       const std::string image = FakeImage(pattern, page);
-      std::ofstream(PageFile(pattern, page), std::ios::binary) << image.substr(0, image.size() / 2);
+      std::ofstream(FilePath(PageFile(pattern, page)), std::ios::binary)
+          << image.substr(0, image.size() / 2);
     } else if (command == "record") {
-      std::ofstream out(rest, std::ios::app | std::ios::binary);
+      std::ofstream out(FilePath(rest), std::ios::app | std::ios::binary);
       for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
       const char* tmpdir = std::getenv("TMPDIR");
-      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\n--\n";
+      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\n";
+#ifdef _WIN32
+      out << "TEMP=" << Variable(L"TEMP") << "\nTMP=" << Variable(L"TMP") << "\n";
+#endif
+      out << "--\n";
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "signal") {
@@ -202,4 +242,26 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes go out as they are, and the arguments are read as Ghostscript for
+  // Windows reads them: the UTF-16 command line, held as UTF-8.
+  (void)argc;
+  (void)argv;
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+  _setmode(0, _O_BINARY);
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return Run(count, pointers.data());
+#else
+  return Run(argc, argv);
+#endif
 }
