@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/converter_app.h"
+#include "base/path_rules.h"
 #include "platform/system_text.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/wide_text.h"
@@ -25,8 +26,8 @@
 namespace {
 
 // The arguments after the program's name in the active code page, or why
-// one of them cannot be held there: a name with a character the code page
-// lacks would name another file.
+// (in UTF-8) one of them cannot be held there: a name with a character the
+// code page lacks would name another file.
 pagelark::Result<std::vector<std::string>> SystemArguments() {
   std::vector<std::wstring> wide = pagelark::win32::ProcessArguments();
   std::vector<std::string> arguments;
@@ -35,8 +36,8 @@ pagelark::Result<std::vector<std::string>> SystemArguments() {
     if (!argument) {
       return pagelark::Status::Error(
           "引数 " + std::to_string(i) + " に、このシステムのコードページ (" +
-          std::to_string(::GetACP()) + ") で表せない文字が含まれています: " +
-          pagelark::Utf8ToSystem(pagelark::win32::WideToUtf8(wide[i])));
+          std::to_string(::GetACP()) +
+          ") で表せない文字が含まれています: " + pagelark::win32::WideToUtf8(wide[i]));
     }
     arguments.push_back(*std::move(argument));
   }
@@ -48,6 +49,8 @@ pagelark::Result<std::vector<std::string>> SystemArguments() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace pagelark;
   using namespace pagelark::win32;
+  // Names are bytes of the active code page: a 0x5C inside a character is no separator.
+  SetWindowsPathCodePage(ActiveCodePage());
   // The folder browser needs COM on this thread.
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
@@ -61,13 +64,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   Result<std::vector<std::string>> arguments = SystemArguments();
   const Result<std::string> current = files.CurrentDirectory();
-  if (arguments.ok() && !arguments->empty() && !current.ok()) arguments = current.status();
+  if (arguments.ok() && !arguments->empty() && !current.ok()) {
+    arguments = Status::Error(SystemToUtf8(current.reason()));
+  }
   if (!arguments.ok()) {
     // Refused before anything runs: nothing is converted.
-    std::cerr << "pagelark: " << arguments.reason() << "\n";
-    windows.message_boxes().Show(
-        std::string(kBadParametersMessage) + "\n" + SystemToUtf8(arguments.reason()),
-        kStartupErrorCaption, MessageIcon::kWarning);
+    std::cerr << "pagelark: " << Utf8ToSystem(arguments.reason()) << "\n";
+    windows.message_boxes().Show(std::string(kBadParametersMessage) + "\n" + arguments.reason(),
+                                 kStartupErrorCaption, MessageIcon::kWarning);
     return ExitBadParameters;
   }
 

@@ -64,10 +64,12 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
 
   // Ghostscript reads its arguments as UTF-8 and drops bytes that are not:
   // such a name would send the images, or read the input, somewhere else.
-  if (!IsValidUtf8(absolute_input)) {
+  // (Where the system hands a child the names' characters, every name of
+  // the code page arrives whole.)
+  if (folders.names_must_be_utf8 && !IsValidUtf8(absolute_input)) {
     return Status::Error("入力ファイルの名前が UTF-8 ではないため、Ghostscript に渡せません");
   }
-  if (!IsValidUtf8(command.output_folder)) {
+  if (folders.names_must_be_utf8 && !IsValidUtf8(command.output_folder)) {
     return Status::Error("出力先のフォルダ名が UTF-8 ではないため、Ghostscript に渡せません: " +
                          command.output_folder);
   }

@@ -47,8 +47,7 @@ bool AppendRunBlock(std::string& report, const RunOutcome& run, bool no_warn,
 void AppendBlock(std::string& report, std::string_view path, std::string_view header,
                  std::string_view body);
 
-// Whether byte starts a double-byte character in the code page.
-bool IsLeadByte(CodePage code_page, unsigned char byte);
+// IsLeadByte (base/code_page.h): whether a byte starts a double-byte character.
 
 // Whether needle occurs in text starting at a character boundary: a match
 // never begins inside a double-byte character.

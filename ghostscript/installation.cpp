@@ -56,6 +56,7 @@ Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
   if (!work.ok()) return Status::Error("作業フォルダを使用できません: " + work.reason());
   setup.work_folder = std::move(work).value();
   setup.temporary_variables = places.TemporaryFolderVariables();
+  setup.names_must_be_utf8 = places.ChildReadsNameBytesAsUtf8();
 
   const std::optional<std::string> fonts = places.FontsFolder();
   if (!fonts) return Status::Error("フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)");

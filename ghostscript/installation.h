@@ -28,6 +28,7 @@ struct GhostscriptFolders {
   std::string fonts;                             // handed to Ghostscript as its font path
   std::string temporary;                         // Ghostscript's temporary folder
   std::vector<std::string> temporary_variables;  // that name it for the child
+  bool names_must_be_utf8 = true;                // Places::ChildReadsNameBytesAsUtf8
 };
 
 // What the lookup found.
@@ -38,9 +39,15 @@ struct GhostscriptSetup {
   std::string fonts_folder;
   WorkFolder work_folder;  // held until RemoveWorkFolder
   std::vector<std::string> temporary_variables;
+  bool names_must_be_utf8 = true;
 
   GhostscriptFolders Folders() const {
-    return {program, work_folder.path, fonts_folder, work_folder.temporary, temporary_variables};
+    return {program,
+            work_folder.path,
+            fonts_folder,
+            work_folder.temporary,
+            temporary_variables,
+            names_must_be_utf8};
   }
 };
 

@@ -48,6 +48,10 @@ class Places {
   virtual std::optional<std::string> FontsFolder() const = 0;
   // The variables through which a child finds its temporary folder.
   virtual std::vector<std::string> TemporaryFolderVariables() const = 0;
+  // Whether a child is handed the names' bytes as they are, so that a
+  // Ghostscript reads them as UTF-8 (POSIX), rather than the names'
+  // characters (Windows, where the system converts them from its code page).
+  virtual bool ChildReadsNameBytesAsUtf8() const { return true; }
 };
 
 }  // namespace pagelark

@@ -28,6 +28,8 @@ class Win32Places : public Places {
   std::optional<std::string> FontsFolder() const override;
   // Ghostscript for Windows takes its temporary folder from TEMP, then TMP.
   std::vector<std::string> TemporaryFolderVariables() const override { return {"TEMP", "TMP"}; }
+  // The process form converts every argument from the code page to UTF-16.
+  bool ChildReadsNameBytesAsUtf8() const override { return false; }
 };
 
 }  // namespace pagelark::win32

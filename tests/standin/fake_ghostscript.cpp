@@ -22,10 +22,11 @@
 #include <signal.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <filesystem>
 #endif
