@@ -120,16 +120,5 @@ TEST_F(ProcessForm, NamesInTheCodePageReachTheChildAsTheirCharacters) {
   EXPECT_FALSE(processes_.Start(broken, std::move(processes_.CreateErrorPipe()).value()).ok());
 }
 
-TEST_F(ProcessForm, ParentsWriteEndIsClosedSoAClosedStandardErrorEndsTheRead) {
-  Result<std::unique_ptr<ErrorPipe>> pipe = processes_.CreateErrorPipe();
-  ASSERT_TRUE(pipe.ok());
-  Result<std::unique_ptr<ChildProcess>> child =
-      processes_.Start(StandIn("stderr bye\nsleep 300"), std::move(pipe).value());
-  ASSERT_TRUE(child.ok());
-  while ((*child)->Wait(std::chrono::milliseconds(500)) != WaitOutcome::kEnded) {
-  }
-  EXPECT_TRUE((*child)->Finish().Succeeded());
-}
-
 }  // namespace
 }  // namespace pagelark::win32

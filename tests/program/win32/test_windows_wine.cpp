@@ -106,6 +106,12 @@ TEST_F(PagelarkWindows, ProgressNoticeWhileConvertingThenTheReport) {
   EXPECT_EQ(rect.left, (1280 - (rect.right - rect.left)) / 2);
   EXPECT_EQ(rect.top, (1024 - (rect.bottom - rect.top)) / 2);
   EXPECT_TRUE(GetWindowLongW(notice, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  // A close request, Enter and Esc change nothing: only the batch removes it.
+  PostMessageW(notice, WM_CLOSE, 0, 0);
+  PostMessageW(notice, WM_COMMAND, IDOK, 0);
+  PostMessageW(notice, WM_COMMAND, IDCANCEL, 0);
+  Sleep(700);
+  EXPECT_TRUE(IsWindowVisible(notice)) << "the notice closed during the batch";
 
   HWND report = Shown(process, "Pagelark - 変換中にエラーが発生しました");
   ASSERT_NE(report, nullptr) << "no report";
