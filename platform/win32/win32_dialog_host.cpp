@@ -79,7 +79,7 @@ class Win32DialogHost : public DialogHost {
   void SetText(int id, const std::string& text) override {
     HWND control = Control(id);
     if (control == nullptr) return;
-    if (::GetWindowLongW(control, GWL_STYLE) & ES_READONLY && IsEdit(id)) {
+    if ((::GetWindowLongW(control, GWL_STYLE) & ES_READONLY) && IsEdit(id)) {
       read_only_texts_[id] = text;
     }
     ::SetWindowTextW(control, SystemToWideLossy(text).c_str());

@@ -15,6 +15,7 @@ constexpr int kResolutionField = 1000;
 constexpr int kFormatList = 1001;
 constexpr int kFolderField = 1002;
 constexpr int kSpecifiedFolderButton = 1005;
+constexpr int kBrowseButton = 1006;
 constexpr int kReportField = 1007;
 
 std::wstring ControlText(HWND dialog, int id) {
@@ -61,6 +62,36 @@ TEST_F(PagelarkWindows, SettingsDialogShowsTheStoredValuesAndOkStoresThem) {
   EXPECT_NE(settings.find("DPI    REG_DWORD    0x12c"), std::string::npos) << settings;
   EXPECT_NE(settings.find("FORMAT    REG_DWORD    0x4"), std::string::npos) << settings;
   EXPECT_NE(settings.find("OUTPUT    REG_SZ    C:\\images"), std::string::npos) << settings;
+}
+
+// The shell's folder browser opens on the specified folder; confirming it
+// puts that folder in the field, cancelling changes nothing.
+TEST_F(PagelarkWindows, FolderBrowserStartsAtTheSpecifiedFolder) {
+  HANDLE process = Start({});
+  ASSERT_NE(process, nullptr);
+  HWND dialog = Shown(process, "Pagelark の設定");
+  ASSERT_NE(dialog, nullptr);
+  Click(dialog, kSpecifiedFolderButton);
+  SetDlgItemTextW(dialog, kFolderField, L"C:\\windows");
+  Click(dialog, kBrowseButton);
+  HWND browser = Shown(process, "", "出力先を選択...");
+  ASSERT_NE(browser, nullptr) << "no folder browser";
+  SaveWindowPicture(browser, Screenshot(L"wine-folder-browser.png"));
+  PostMessageW(browser, WM_COMMAND, IDCANCEL, 0);
+  Sleep(700);
+  EXPECT_EQ(ControlText(dialog, kFolderField), L"C:\\windows");
+
+  // Typed in other letters: what comes back is the shell's own spelling of
+  // the folder it was told to select.
+  SetDlgItemTextW(dialog, kFolderField, L"c:\\WINDOWS\\SYSTEM32");
+  Click(dialog, kBrowseButton);
+  browser = Shown(process, "", "出力先を選択...");
+  ASSERT_NE(browser, nullptr);
+  PostMessageW(browser, WM_COMMAND, IDOK, 0);
+  Sleep(700);
+  EXPECT_EQ(ControlText(dialog, kFolderField), L"C:\\windows\\system32");
+  Click(dialog, IDCANCEL);
+  EXPECT_EQ(Finish(process), 0u);
 }
 
 TEST_F(PagelarkWindows, CancelStoresNothing) {
