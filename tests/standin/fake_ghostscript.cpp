@@ -12,6 +12,7 @@
 //   pages N                writes N page files by the output pattern
 //   cut-page N             writes page N cut off, as on a full disk
 //   record PATH            appends the arguments and TMPDIR to PATH
+//   check-library          fails (exit 4) unless the -I folder holds a cidfmap
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
@@ -235,6 +236,16 @@ int Run(int argc, char** argv) {
       out << "TEMP=" << Variable(L"TEMP") << "\nTMP=" << Variable(L"TMP") << "\n";
 #endif
       out << "--\n";
+    } else if (command == "check-library") {
+#ifdef _WIN32
+      const std::string map = ArgumentAfter(argc, argv, "-I") + "\\cidfmap";
+#else
+      const std::string map = ArgumentAfter(argc, argv, "-I") + "/cidfmap";
+#endif
+      if (!std::ifstream(FilePath(map), std::ios::binary)) {
+        WriteAll(2, "Error: " + map + " is gone\n");
+        return 4;
+      }
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "signal") {

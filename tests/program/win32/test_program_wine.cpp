@@ -141,5 +141,33 @@ TEST_F(PagelarkExe, HighestVersionIsRunAndTheWorkFolderGoes) {
   EXPECT_FALSE(Exists(Wide(work))) << "the work folder was left behind";
 }
 
+// Instances started together share the work folder and the log: none
+// removes the folder under another, and the log's records stay whole.
+TEST_F(PagelarkExe, InstancesAtOnceShareTheWorkFolderAndTheLog) {
+  constexpr int kInstances = 4;
+  std::vector<HANDLE> running;
+  for (int i = 0; i < kInstances; ++i) {
+    const std::wstring name = L"in" + std::to_wstring(i) + L".pdf";
+    // Each looks for the work folder's font map after the one before it has ended.
+    Input(name, "stderr Warning: from " + Utf8(name) + "\\n\nsleep " +
+                    std::to_string(200 + 400 * i) + "\ncheck-library\npages 1");
+    running.push_back(StartProgram({ProgramPath(), L"-quiet", L"-log", L"shared.log", name}, {},
+                                   dir_ / (L"output" + std::to_wstring(i) + L".txt"),
+                                   dir_ / L"in"));
+    ASSERT_NE(running.back(), nullptr);
+  }
+  for (HANDLE process : running) EXPECT_EQ(Finish(process), 0u);
+  const std::string log = ReadFile(In(L"shared.log"));
+  for (int i = 0; i < kInstances; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".pdf";
+    EXPECT_NE(log.find("-quiet -log shared.log " + name + "\r\n" + name), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning: from " + name + "\n==="), std::string::npos) << log;
+    EXPECT_TRUE(Exists(In(L"in" + std::to_wstring(i) + L"_001.jpg")));
+  }
+  wchar_t temp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temp);
+  EXPECT_FALSE(Exists(std::wstring(temp) + L"Pagelark")) << "the last one out leaves it behind";
+}
+
 }  // namespace
 }  // namespace pagelark::testing::win32
