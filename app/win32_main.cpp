@@ -15,6 +15,7 @@
 #include "app/converter_app.h"
 #include "base/path_rules.h"
 #include "platform/system_text.h"
+#include "platform/win32/code_page_stream.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_system.h"
@@ -61,6 +62,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Places places;
   Win32Registry registry;
   Win32WindowSystem windows(ExecutableTitle());
+  CodePageStreamBuf diagnostics_buffer(std::cerr);
+  std::ostream diagnostics(&diagnostics_buffer);
 
   Result<std::vector<std::string>> arguments = SystemArguments();
   const Result<std::string> current = files.CurrentDirectory();
@@ -69,7 +72,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   if (!arguments.ok()) {
     // Refused before anything runs: nothing is converted.
-    std::cerr << "pagelark: " << Utf8ToSystem(arguments.reason()) << "\n";
+    diagnostics << "pagelark: " << arguments.reason() << "\n";
     windows.message_boxes().Show(std::string(kBadParametersMessage) + "\n" + arguments.reason(),
                                  kStartupErrorCaption, MessageIcon::kWarning);
     return ExitBadParameters;
@@ -80,7 +83,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       WideToSystemLossy(TextAfterProgramName(::GetCommandLineW()));
   ConverterApp app({files, processes, windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : "C:\\"},
-                    ActiveCodePage(), command_line_text, std::cerr});
+                    ActiveCodePage(), command_line_text, diagnostics});
   app.InitInstance(*arguments);
   return app.ExitInstance();
 }

@@ -59,11 +59,13 @@ Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
   setup.names_must_be_utf8 = places.ChildReadsNameBytesAsUtf8();
 
   const std::optional<std::string> fonts = places.FontsFolder();
-  if (!fonts) return Status::Error("フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)");
+  if (!fonts) {
+    return Status::Error("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")");
+  }
   setup.fonts_folder = *fonts;
 
   Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
-  if (!key.ok()) return Status::Error("Ghostscript が登録されておらず、PATH にも見つかりません");
+  if (!key.ok()) return Status::Error("Ghostscript が" + places.InstallationsOrigin());
 
   std::string best_name;
   double best_version = 0.0;

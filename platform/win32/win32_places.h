@@ -26,6 +26,10 @@ class Win32Places : public Places {
   std::string PrivateBaseFolder() const override;
   // The shell's fonts folder (CSIDL_FONTS).
   std::optional<std::string> FontsFolder() const override;
+  std::string FontsFolderOrigin() const override { return "CSIDL_FONTS"; }
+  std::string InstallationsOrigin() const override {
+    return std::string("登録されていません (HKEY_LOCAL_MACHINE\\") + kGhostscriptKeyPath + ")";
+  }
   // Ghostscript for Windows takes its temporary folder from TEMP, then TMP.
   std::vector<std::string> TemporaryFolderVariables() const override { return {"TEMP", "TMP"}; }
   // The process form converts every argument from the code page to UTF-16.

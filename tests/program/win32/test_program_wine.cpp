@@ -55,7 +55,7 @@ TEST_F(PagelarkExe, DamagedPageFailsTheBatch) {
 TEST_F(PagelarkExe, JapaneseNamesConvert) {
   if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
   Input(L"\x8868 \x5165\x529B.pdf", "pages 1");  // 表 入力.pdf
-  MakeDirs(dir_ / L"\x51FA\x529B");              // 出力
+  // 出力, made by the batch
   const Ran ran = Run({L"-quiet", L"-format", L"bmp", L"-output", dir_ / L"\x51FA\x529B",
                        L"\x8868 \x5165\x529B.pdf"});
   EXPECT_EQ(ran.exit_code, 0u) << ran.output;
@@ -117,6 +117,12 @@ TEST_F(PagelarkExe, MissingGhostscriptIsExitOne) {
       DismissBox(process, Wide("起動エラー"), Screenshot(L"wine-ghostscript-missing.png"));
   EXPECT_TRUE(HasText(texts, "GPL Ghostscript(32bit) がインストールされていません。"));
   EXPECT_EQ(Finish(process), 1u);
+  // Why, on standard error, which the box cannot say.
+  const std::string diagnostics = FromSystem(ReadFile(dir_ / L"output.txt"));
+  EXPECT_NE(diagnostics.find("Ghostscript が登録されていません "
+                             "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript)"),
+            std::string::npos)
+      << diagnostics;
 }
 
 TEST_F(PagelarkExe, HighestVersionIsRunAndTheWorkFolderGoes) {
