@@ -11,7 +11,8 @@
 #
 #   scripts/build-windows-ghostscript.sh [FOLDER]   (default build-windows/ghostscript)
 #
-# Not part of the default test run: it takes several minutes.
+# About 45 MB of sources; a minute and a half on 15 cores, four minutes of
+# processor time. scripts/test-windows.sh runs it unless told not to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -21,10 +22,7 @@ prefix=$work/prefix
 jobs=$(nproc)
 mkdir -p "$work/src" "$prefix"
 
-if ! dpkg-query -W -f='${Status}' libz-mingw-w64-dev 2>/dev/null | grep -q "install ok installed"; then
-  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get install -y --no-install-recommends libz-mingw-w64-dev
-fi
+scripts/install-deps.sh  # mingw-w64, its zlib, dpkg-source
 
 # The sources, through apt with a source list of our own: the system's
 # configuration is not touched.

@@ -14,6 +14,8 @@ packages=(
   # The Windows program: mingw-w64 for 32-bit Windows, Wine to run it, a
   # window manager for its windows on the virtual display.
   g++-mingw-w64-i686 wine wine32 openbox locales
+  # A real Ghostscript for Windows, cross-built from Debian's sources.
+  libz-mingw-w64-dev dpkg-dev
 )
 
 sudo=()

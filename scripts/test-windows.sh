@@ -5,18 +5,21 @@
 # with a window manager for the windows, then ctest. Screenshots land in
 # build-windows/screenshots.
 #
-# PAGELARK_WINDOWS_GHOSTSCRIPT=build also cross-builds a real Ghostscript
-# for Windows (scripts/build-windows-ghostscript.sh, some minutes) and runs
-# the tests that convert real files with it; a folder instead names an
-# installation already built. Without it those tests are skipped.
+# It also cross-builds a real Ghostscript for Windows from Debian's sources
+# (scripts/build-windows-ghostscript.sh) for the tests that convert real
+# files with it: PAGELARK_WINDOWS_GHOSTSCRIPT names an installation already
+# built instead, or "none" leaves those tests out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
 scripts/build-windows.sh "$build"
-if [ "${PAGELARK_WINDOWS_GHOSTSCRIPT:-}" = build ]; then
-  scripts/build-windows-ghostscript.sh "$build/ghostscript"
-  export PAGELARK_WINDOWS_GHOSTSCRIPT="$PWD/$build/ghostscript/install"
-fi
+case "${PAGELARK_WINDOWS_GHOSTSCRIPT:-build}" in
+  build)
+    scripts/build-windows-ghostscript.sh "$build/ghostscript"
+    export PAGELARK_WINDOWS_GHOSTSCRIPT="$PWD/$build/ghostscript/install"
+    ;;
+  none) export PAGELARK_WINDOWS_GHOSTSCRIPT= ;;
+esac
 
 export WINEPREFIX="$PWD/$build/wine-prefix"
 export WINEDEBUG=-all

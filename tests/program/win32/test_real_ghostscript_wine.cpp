@@ -2,7 +2,7 @@
 // Debian's sources by scripts/build-windows-ghostscript.sh: a PDF becomes
 // PNG images, a file that is no PDF fails the batch with Ghostscript's own
 // words. Skipped unless PAGELARK_WINDOWS_GHOSTSCRIPT names the installation
-// folder (scripts/test-windows.sh sets it when asked to build one).
+// folder (scripts/test-windows.sh builds one and sets it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
