@@ -12,4 +12,7 @@ enum class CodePage {
   kSingleByte,
 };
 
+// Whether byte starts a double-byte character in the code page.
+bool IsLeadByte(CodePage code_page, unsigned char byte);
+
 }  // namespace pagelark

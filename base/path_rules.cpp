@@ -7,6 +7,8 @@ namespace pagelark {
 
 namespace {
 
+CodePage windows_path_code_page = CodePage::kSingleByte;
+
 bool HasDriveLetter(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
 // Length of the root prefix that canonicalisation never touches.
@@ -17,21 +19,40 @@ std::size_t RootLength(PathStyle style, std::string_view path) {
   return !path.empty() && path[0] == '\\' ? 1 : 0;
 }
 
+bool HasDoubleByteCharacters(PathStyle style) {
+  return style == PathStyle::Windows && windows_path_code_page != CodePage::kUtf8 &&
+         windows_path_code_page != CodePage::kSingleByte;
+}
+
+// The first separator at or after start, npos when none.
+std::size_t FindSeparator(PathStyle style, std::string_view path, std::size_t start) {
+  for (std::size_t i = start; i < path.size(); ++i) {
+    if (IsSeparatorAt(style, path, i)) return i;
+  }
+  return std::string_view::npos;
+}
+
 // Offset just behind the last separator (or drive colon), 0 when none.
 std::size_t LastComponentStart(PathStyle style, std::string_view path) {
   for (std::size_t i = path.size(); i > 0; --i) {
-    if (IsPathSeparator(style, path[i - 1])) return i;
+    if (IsSeparatorAt(style, path, i - 1)) return i;
   }
   if (style == PathStyle::Windows && HasDriveLetter(path)) return 2;
   return 0;
 }
 
+bool EndsWithSeparator(PathStyle style, std::string_view path) {
+  return !path.empty() && IsSeparatorAt(style, path, path.size() - 1);
+}
+
 }  // namespace
+
+void SetWindowsPathCodePage(CodePage code_page) { windows_path_code_page = code_page; }
 
 std::size_t LongestComponent(PathStyle style, std::string_view path) {
   std::size_t longest = 0, current = 0;
-  for (char c : path) {
-    current = IsPathSeparator(style, c) ? 0 : current + 1;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    current = IsSeparatorAt(style, path, i) ? 0 : current + 1;
     longest = std::max(longest, current);
   }
   return longest;
@@ -40,6 +61,17 @@ std::size_t LongestComponent(PathStyle style, std::string_view path) {
 char PathSeparator(PathStyle style) { return style == PathStyle::Posix ? '/' : '\\'; }
 
 bool IsPathSeparator(PathStyle style, char c) { return c == PathSeparator(style); }
+
+bool IsSeparatorAt(PathStyle style, std::string_view path, std::size_t index) {
+  if (index >= path.size() || !IsPathSeparator(style, path[index])) return false;
+  if (!HasDoubleByteCharacters(style)) return true;
+  // A second byte is known only by reading the characters from the start.
+  std::size_t i = 0;
+  while (i < index) {
+    i += IsLeadByte(windows_path_code_page, static_cast<unsigned char>(path[i])) ? 2 : 1;
+  }
+  return i == index;
+}
 
 bool IsAbsolutePath(PathStyle style, std::string_view path) {
   if (path.empty()) return false;
@@ -54,14 +86,14 @@ bool IsRootPath(PathStyle style, std::string_view path) {
 
 std::string JoinPath(PathStyle style, std::string_view folder, std::string_view name) {
   std::string joined(folder);
-  if (!joined.empty() && !IsPathSeparator(style, joined.back()) &&
+  if (!joined.empty() && !EndsWithSeparator(style, joined) &&
       !(style == PathStyle::Windows && joined.size() == 2 && HasDriveLetter(joined)) &&
       !name.empty()) {
     joined += PathSeparator(style);
   }
   std::size_t skip = 0;
-  while (!joined.empty() && IsPathSeparator(style, joined.back()) && skip < name.size() &&
-         IsPathSeparator(style, name[skip])) {
+  while (EndsWithSeparator(style, joined) && skip < name.size() &&
+         IsSeparatorAt(style, name, skip)) {
     ++skip;
   }
   joined.append(name.substr(skip));
@@ -74,7 +106,7 @@ std::string CanonicalizePath(PathStyle style, std::string_view path) {
   std::vector<std::string_view> segments;
   std::size_t start = root_length;
   while (start <= path.size()) {
-    std::size_t end = path.find(separator, start);
+    std::size_t end = FindSeparator(style, path, start);
     if (end == std::string_view::npos) end = path.size();
     std::string_view segment = path.substr(start, end - start);
     if (segment == "..") {
@@ -89,7 +121,7 @@ std::string CanonicalizePath(PathStyle style, std::string_view path) {
     if (i > 0) result += separator;
     result.append(segments[i]);
   }
-  const bool had_trailing = path.size() > root_length && IsPathSeparator(style, path.back());
+  const bool had_trailing = path.size() > root_length && EndsWithSeparator(style, path);
   if (had_trailing && !segments.empty()) result += separator;
   return result;
 }
@@ -107,7 +139,7 @@ std::string JoinToCurrentDirectory(PathStyle style, std::string_view path,
 }
 
 std::string RemoveTrailingSeparator(PathStyle style, std::string_view path) {
-  if (!path.empty() && IsPathSeparator(style, path.back()) && !IsRootPath(style, path)) {
+  if (EndsWithSeparator(style, path) && !IsRootPath(style, path)) {
     path.remove_suffix(1);
   }
   return std::string(path);
@@ -118,7 +150,7 @@ std::string FolderPart(PathStyle style, std::string_view path) {
   if (start == 0) return std::string();
   std::string_view folder = path.substr(0, start);
   // Keep the separator only where the folder is a root folder.
-  if (IsPathSeparator(style, folder.back()) && !IsRootPath(style, folder)) {
+  if (EndsWithSeparator(style, folder) && !IsRootPath(style, folder)) {
     folder.remove_suffix(1);
   }
   return std::string(folder);

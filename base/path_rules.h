@@ -8,9 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/code_page.h"
+
 namespace pagelark {
 
 enum class PathStyle { Posix, Windows };
+
+// The code page of the bytes of Windows paths. In the double-byte code pages
+// (Shift_JIS among them) the second byte of a character can be 0x5C, the
+// backslash's byte: there it is part of the character ("表" is 0x95 0x5C),
+// not a separator. The Windows program sets it once at start-up to its
+// active code page; until then every byte stands for itself.
+void SetWindowsPathCodePage(CodePage code_page);
 
 // Longest path, in bytes, that the platform accepts: PATH_MAX less its
 // terminating zero on Linux, MAX_PATH on Windows.
@@ -26,6 +35,9 @@ std::size_t LongestComponent(PathStyle style, std::string_view path);
 
 char PathSeparator(PathStyle style);
 bool IsPathSeparator(PathStyle style, char c);
+// Whether the byte at index of path is a separator, not the second byte of
+// a double-byte character.
+bool IsSeparatorAt(PathStyle style, std::string_view path, std::size_t index);
 
 // POSIX: begins with "/". Windows: begins with a backslash or has a colon as
 // its second character. The empty path is relative.

@@ -59,8 +59,7 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn, const 
 void AppendBlock(ComposedReport& report, std::string_view path, std::string_view header,
                  std::string_view body);
 
-// Whether byte starts a double-byte character in the code page.
-bool IsLeadByte(CodePage code_page, unsigned char byte);
+// IsLeadByte (base/code_page.h): whether a byte starts a double-byte character.
 
 // Whether needle occurs in text starting at a character boundary: a match
 // never begins inside a double-byte character.

@@ -61,15 +61,14 @@ Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
 
   const std::optional<std::string> fonts = places.FontsFolder();
   if (!fonts) {
-    return Status::Error("フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)",
+    return Status::Error("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")",
                          kNoUsableGhostscript);
   }
   setup.fonts_folder = *fonts;
 
   Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
   if (!key.ok()) {
-    return Status::Error("Ghostscript が登録されておらず、PATH にも見つかりません",
-                         kNoUsableGhostscript);
+    return Status::Error("Ghostscript が" + places.InstallationsOrigin(), kNoUsableGhostscript);
   }
 
   std::string best_name;

@@ -49,6 +49,10 @@ class Places {
   virtual std::string TemporaryFolder() const = 0;
   // The system's fonts folder; nullopt when there is none.
   virtual std::optional<std::string> FontsFolder() const = 0;
+  // Where the fonts folder and the installations are looked for, as the
+  // reasons of a failed lookup name them.
+  virtual std::string FontsFolderOrigin() const = 0;
+  virtual std::string InstallationsOrigin() const = 0;
   // The variables through which a child finds its temporary folder.
   virtual std::vector<std::string> TemporaryFolderVariables() const = 0;
 };

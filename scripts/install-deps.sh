@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Pagelark
-# need, and only those that are missing.
+# need, and only those that are missing; and the Japanese locale that Wine
+# takes code page 932 from.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev googletest
   qt6-base-dev libgl-dev libxcb1-dev
   ghostscript fonts-ipafont
   xvfb xauth xdotool x11-utils openbox
   qt6-translations-l10n
   clang libclang-rt-dev
+  # The Windows program: mingw-w64 for 32-bit Windows, Wine to run it, a
+  # window manager for its windows on the virtual display.
+  g++-mingw-w64-i686 wine wine32 locales
+  # A real Ghostscript for Windows, cross-built from Debian's sources.
+  libz-mingw-w64-dev dpkg-dev
 )
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+ensure_japanese_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+    echo "Generating the ja_JP.UTF-8 locale"
+    "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8
+  fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,10 +35,16 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  ensure_japanese_locale
+  exit 0
+fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 echo "Installing: ${missing[*]}"
+# wine32 is a package of the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+ensure_japanese_locale

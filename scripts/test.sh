@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every include points down the layers, installs what is
-# missing, builds, and runs the whole test suite; then the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short run of each fuzz target.
+# missing, builds, and runs the whole test suite; then the Windows program's
+# suites under Wine, the same Linux suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-layers.sh
@@ -10,5 +10,6 @@ scripts/install-deps.sh
 scripts/build.sh build
 scripts/fetch-pdf-corpus.sh build/pdf-corpus
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/test-windows.sh
 scripts/test-sanitizers.sh
 scripts/fuzz.sh "${PAGELARK_FUZZ_SECONDS:-30}"

@@ -39,6 +39,10 @@ class PosixPlaces : public Places {
   std::string TemporaryFolder() const override;
   // The first "fonts" folder under $XDG_DATA_DIRS.
   std::optional<std::string> FontsFolder() const override;
+  std::string FontsFolderOrigin() const override { return "$XDG_DATA_DIRS の fonts"; }
+  std::string InstallationsOrigin() const override {
+    return "登録されておらず、PATH にも見つかりません";
+  }
   // TMPDIR.
   std::vector<std::string> TemporaryFolderVariables() const override { return {"TMPDIR"}; }
 

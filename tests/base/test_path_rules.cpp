@@ -98,5 +98,31 @@ TEST(PathRules, RemoveExtensionAndEscapePercent) {
   EXPECT_EQ(EscapePercent("plain"), "plain");
 }
 
+// Shift_JIS names whose second bytes are 0x5C, the backslash: "表" is
+// 0x95 0x5C, "ソ" 0x83 0x5C. Read byte by byte they would split in two.
+TEST(PathRules, WindowsPathsInADoubleByteCodePageSplitAtCharactersOnly) {
+  const std::string hyo = "\x95\x5C";  // 表
+  const std::string so = "\x83\x5C";   // ソ
+  const PathStyle w = PathStyle::Windows;
+  SetWindowsPathCodePage(CodePage::kShiftJis);
+  EXPECT_EQ(LastComponent(w, "C:\\" + hyo + "\\" + so + ".pdf"), so + ".pdf");
+  EXPECT_EQ(LastComponent(w, "C:\\in\\" + hyo), hyo);
+  EXPECT_EQ(FolderPart(w, "C:\\" + hyo + "\\a.pdf"), "C:\\" + hyo);
+  EXPECT_EQ(FolderPart(w, hyo + ".pdf"), "");
+  EXPECT_EQ(JoinPath(w, "C:\\" + hyo, "a_001.png"), "C:\\" + hyo + "\\a_001.png");
+  EXPECT_EQ(RemoveTrailingSeparator(w, "C:\\" + hyo), "C:\\" + hyo);
+  EXPECT_EQ(RemoveTrailingSeparator(w, "C:\\" + hyo + "\\"), "C:\\" + hyo);
+  EXPECT_EQ(CanonicalizePath(w, "C:\\" + hyo + "\\.\\" + so + "\\..\\b"), "C:\\" + hyo + "\\b");
+  EXPECT_EQ(MakeAbsolutePath(w, so + ".pdf", "C:\\" + hyo), "C:\\" + hyo + "\\" + so + ".pdf");
+  EXPECT_EQ(LongestComponent(w, "C:\\" + hyo + hyo), 4u);
+  EXPECT_FALSE(IsSeparatorAt(w, hyo, 1));
+  EXPECT_TRUE(IsSeparatorAt(w, "a\\", 1));
+  // In UTF-8, and with POSIX paths, no character holds a separator's byte.
+  SetWindowsPathCodePage(CodePage::kUtf8);
+  EXPECT_EQ(LastComponent(w, "C:\\" + hyo), "");
+  SetWindowsPathCodePage(CodePage::kSingleByte);
+  EXPECT_EQ(LastComponent(PathStyle::Posix, "/in/" + hyo), hyo);
+}
+
 }  // namespace
 }  // namespace pagelark

@@ -11,19 +11,33 @@
 //   sleep MS
 //   pages N                writes N page files by the output pattern
 //   cut-page N             writes page N cut off, as on a full disk
-//   record PATH            appends the arguments, TMPDIR, the current folder
-//                          and the variables whose names begin with GS to PATH
+//   record PATH            appends the arguments, TMPDIR (and on Windows TEMP
+//                          and TMP), the current folder and, on POSIX, the
+//                          variables whose names begin with GS to PATH
+//   check-library          fails (exit 4) unless the -I folder holds a cidfmap
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
+//
+// Built for Windows it is gswin32c.exe: like Ghostscript there it reads its
+// arguments as UTF-16 and holds them as UTF-8, names files by them, and
+// records TEMP as well.
 #include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -31,7 +45,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
 
@@ -76,6 +92,26 @@ void WriteAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
 }
+
+#ifdef _WIN32
+std::filesystem::path FilePath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(length > 0 ? length - 1 : 0, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string Variable(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  return value != nullptr ? Utf8(value) : "";
+}
+#else
+const std::string& FilePath(const std::string& name) { return name; }
+#endif
 
 std::string ArgumentAfter(int argc, char** argv, const char* prefix) {
   for (int i = 1; i < argc; ++i) {
@@ -145,7 +181,7 @@ std::string FakeImage(const std::string& name, int page) {
 
 std::string ReadScript(int argc, char** argv) {
   if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
-  std::ifstream in(ArgumentAfter(argc, argv, "-f"), std::ios::binary);
+  std::ifstream in(FilePath(ArgumentAfter(argc, argv, "-f")), std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (content.rfind("#!fake-gs", 0) == 0) return content;
   return "pages 1";
@@ -153,7 +189,7 @@ std::string ReadScript(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::istringstream script(ReadScript(argc, argv));
   std::string line;
   while (std::getline(script, line)) {
@@ -179,30 +215,49 @@ int main(int argc, char** argv) {
     } else if (command == "stdin-to-stderr") {
       char buffer[4096];
       ssize_t n;
-      while ((n = read(0, buffer, sizeof buffer)) > 0) WriteAll(2, std::string(buffer, n));
+      while ((n = read(0, buffer, sizeof buffer)) > 0) {
+        WriteAll(2, std::string(buffer, static_cast<std::size_t>(n)));
+      }
     } else if (command == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
     } else if (command == "pages") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
       for (int page = 1; page <= std::atoi(rest.c_str()); ++page) {
-        std::ofstream(PageFile(pattern, page), std::ios::binary) << FakeImage(pattern, page);
+        std::ofstream(FilePath(PageFile(pattern, page)), std::ios::binary)
+            << FakeImage(pattern, page);
       }
     } else if (command == "cut-page") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
       const int page = std::atoi(rest.c_str());
       const std::string image = FakeImage(pattern, page);
-      std::ofstream(PageFile(pattern, page), std::ios::binary) << image.substr(0, image.size() / 2);
+      std::ofstream(FilePath(PageFile(pattern, page)), std::ios::binary)
+          << image.substr(0, image.size() / 2);
     } else if (command == "record") {
-      std::ofstream out(rest, std::ios::app | std::ios::binary);
+      std::ofstream out(FilePath(rest), std::ios::app | std::ios::binary);
       for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
       const char* tmpdir = std::getenv("TMPDIR");
-      char cwd[4096] = "";
-      if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\ncwd=" << cwd << "\n";
+      out << "TMPDIR=" << (tmpdir != nullptr ? tmpdir : "") << "\n";
+#ifdef _WIN32
+      out << "TEMP=" << Variable(L"TEMP") << "\nTMP=" << Variable(L"TMP") << "\n";
+#endif
+      std::error_code no_folder;
+      out << "cwd=" << std::filesystem::current_path(no_folder).string() << "\n";
+#ifndef _WIN32
       for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "GS", 2) == 0) out << *entry << "\n";
       }
+#endif
       out << "--\n";
+    } else if (command == "check-library") {
+#ifdef _WIN32
+      const std::string map = ArgumentAfter(argc, argv, "-I") + "\\cidfmap";
+#else
+      const std::string map = ArgumentAfter(argc, argv, "-I") + "/cidfmap";
+#endif
+      if (!std::ifstream(FilePath(map), std::ios::binary)) {
+        WriteAll(2, "Error: " + map + " is gone\n");
+        return 4;
+      }
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "signal") {
@@ -211,4 +266,26 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes go out as they are, and the arguments are read as Ghostscript for
+  // Windows reads them: the UTF-16 command line, held as UTF-8.
+  (void)argc;
+  (void)argv;
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+  _setmode(0, _O_BINARY);
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return Run(count, pointers.data());
+#else
+  return Run(argc, argv);
+#endif
 }

@@ -1,0 +1,39 @@
+// Files and folders on Windows, through the W calls: paths are text in the
+// active code page and convert exactly or are refused.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace pagelark::win32 {
+
+class Win32FileSystem : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  Status CreateDirectories(const std::string& path) override;
+  std::optional<FileStamp> Stamp(const std::string& path) override;
+  Status AppendLocked(const std::string& path,
+                      const std::vector<std::string_view>& pieces) override;
+  Result<std::string> CurrentDirectory() override;
+  Result<std::string> ReadFile(const std::string& path) override;
+  Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
+                             std::size_t length) override;
+  // The mode is not used: a file takes the access rules of its folder.
+  Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  std::vector<std::string> ListFolder(const std::string& path) override;
+  // An existing file that is not a folder and ends in .exe or .com.
+  bool IsExecutableFile(const std::string& path) override;
+  // A folder made here is closed to everyone but this user (a protected
+  // access list); one already there must be a real folder (no junction or
+  // link) owned by this user.
+  Status EnsurePrivateFolder(const std::string& path) override;
+  Status RemoveTree(const std::string& path) override;
+  // LockFileEx on the file's first byte.
+  Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;
+};
+
+// The path as UTF-16 for the W calls, or why it cannot be.
+Result<std::wstring> WidePath(const std::string& path);
+
+}  // namespace pagelark::win32

@@ -1,0 +1,80 @@
+// Helpers for the tests that run as Windows programs under Wine: folders,
+// files, programs started and waited for, registry keys, windows found by
+// their title and saved as PNG pictures. They use the W calls directly, not
+// the code under test.
+#pragma once
+
+#include <windows.h>
+// FileSystem::ReplaceFile is the interface's own name, not the Win32 call.
+#undef ReplaceFile
+
+#include <string>
+#include <vector>
+
+namespace pagelark::testing::win32 {
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+// UTF-8 (the test's own text) to the active code page, and back.
+std::string ToSystem(const std::string& utf8);
+std::string FromSystem(const std::string& text);
+
+// The Windows name of a path on the machine Wine runs on (Wine's Z: drive).
+std::wstring DosPath(const std::string& unix_path);
+
+// A fresh folder under the Windows temporary folder, removed afterwards.
+class WinTempDir {
+ public:
+  WinTempDir();
+  ~WinTempDir();
+  WinTempDir(const WinTempDir&) = delete;
+  WinTempDir& operator=(const WinTempDir&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+void WriteFile(const std::wstring& path, const std::string& bytes);
+std::string ReadFile(const std::wstring& path);
+bool Exists(const std::wstring& path);
+void MakeDirs(const std::wstring& path);
+void RemoveTree(const std::wstring& path);
+std::vector<std::wstring> ListFolder(const std::wstring& folder);
+
+// The arguments quoted by the C runtime's rules, written out here again so
+// that the tests do not rest on the code under test.
+std::wstring CommandLineOf(const std::vector<std::wstring>& arguments);
+
+struct Ran {
+  DWORD exit_code = 0xFFFFFFFF;
+  std::string output;  // standard output and error together
+};
+
+// Starts a program with the arguments and environment changes ("NAME" to a
+// value), its output into a file; the process handle, or null.
+HANDLE StartProgram(const std::vector<std::wstring>& arguments,
+                    const std::vector<std::pair<std::wstring, std::wstring>>& environment,
+                    const std::wstring& output_file, const std::wstring& folder = L"");
+// Starts it and waits up to timeout_ms.
+Ran RunProgram(const std::vector<std::wstring>& arguments,
+               const std::vector<std::pair<std::wstring, std::wstring>>& environment = {},
+               const std::wstring& folder = L"", DWORD timeout_ms = 60000);
+
+// Registry: a key's default or named string value; a key and its subkeys gone.
+void SetStringValue(HKEY root, const std::wstring& key, const std::wstring& name,
+                    const std::wstring& value);
+void DeleteKey(HKEY root, const std::wstring& key);
+
+// The first visible top-level window of the process with this caption
+// (any caption when empty) that holds a child with this text (any when
+// empty), waiting up to timeout_ms; null when none appears.
+HWND WaitForWindow(DWORD process_id, const std::wstring& caption, const std::wstring& child_text,
+                   DWORD timeout_ms = 20000);
+// The texts of a window's children, in order.
+std::vector<std::wstring> ChildTexts(HWND window);
+// Saves what the screen shows of the window as a PNG file.
+bool SaveWindowPicture(HWND window, const std::wstring& png_path);
+
+}  // namespace pagelark::testing::win32

@@ -1,0 +1,69 @@
+# The Windows build's tests, run under Wine (the toolchain file makes Wine
+# the emulator; scripts/test-windows.sh gives it a fresh prefix and a
+# display). Debian has no mingw GoogleTest: its sources are built here.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The stand-in Ghostscript, built from the same source as on Linux, under
+# the name Ghostscript for Windows has.
+add_executable(fake_gswin32c standin/fake_ghostscript.cpp)
+set_target_properties(fake_gswin32c PROPERTIES OUTPUT_NAME gswin32c)
+target_link_libraries(fake_gswin32c PRIVATE shell32)
+
+add_library(pagelark_wine_support STATIC support/win32/wine_support.cpp)
+target_include_directories(pagelark_wine_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(pagelark_wine_support PUBLIC UNICODE _UNICODE NOMINMAX
+  STANDIN_GHOSTSCRIPT_PATH="$<TARGET_FILE:fake_gswin32c>"
+  PAGELARK_PROGRAM_PATH="$<TARGET_FILE:pagelark>"
+  PAGELARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  PAGELARK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+target_link_libraries(pagelark_wine_support PUBLIC gtest advapi32 gdi32 user32)
+
+# The tests of the logic that no system changes, with the active code page
+# UTF-8, as the Linux suite's locale.
+configure_file(utf8_code_page.manifest ${CMAKE_CURRENT_BINARY_DIR}/utf8_code_page.manifest COPYONLY)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/utf8_code_page.rc
+  "1 24 \"${CMAKE_CURRENT_BINARY_DIR}/utf8_code_page.manifest\"\n")
+add_executable(pagelark_neutral_tests
+  base/test_hive.cpp
+  base/test_path_rules.cpp
+  platform/test_held_messages.cpp
+  core/test_batch_memory.cpp
+  core/test_conversion_options.cpp
+  core/test_ghostscript_command.cpp
+  core/test_report.cpp
+  support/memory_file_system.cpp
+  support/scripted_processes.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/utf8_code_page.rc
+)
+target_include_directories(pagelark_neutral_tests PRIVATE ${PROJECT_SOURCE_DIR})
+# The code page comes from the Win32 form, below the logic that uses it.
+target_link_libraries(pagelark_neutral_tests PRIVATE pagelark_app pagelark_core pagelark_win32 gtest
+  gtest_main)
+add_test(NAME neutral COMMAND pagelark_neutral_tests)
+
+# The Win32 layer's own tests, in the prefix's code page (932).
+add_executable(pagelark_win32_tests
+  platform/win32/test_command_line.cpp
+  platform/win32/test_win32_file_system.cpp
+  platform/win32/test_win32_process.cpp
+  platform/win32/test_win32_registry.cpp
+)
+target_link_libraries(pagelark_win32_tests PRIVATE pagelark_app pagelark_win32 pagelark_wine_support
+  gtest_main)
+add_dependencies(pagelark_win32_tests fake_gswin32c)
+add_test(NAME win32_layer COMMAND pagelark_win32_tests)
+
+# pagelark.exe end to end, with the stand-in registered, and its windows on
+# the display.
+add_executable(pagelark_wine_program_tests program/win32/test_program_wine.cpp
+  program/win32/test_windows_wine.cpp program/win32/test_real_ghostscript_wine.cpp)
+target_link_libraries(pagelark_wine_program_tests PRIVATE pagelark_app pagelark_win32
+  pagelark_wine_support gtest_main)
+add_dependencies(pagelark_wine_program_tests fake_gswin32c pagelark)
+add_test(NAME wine_program COMMAND pagelark_wine_program_tests)
+
+# They share the prefix's registry keys.
+set_tests_properties(win32_layer wine_program PROPERTIES RESOURCE_LOCK wine_registry)
