@@ -1,6 +1,8 @@
 // pagelark: converts PDF and PostScript files to images with Ghostscript,
 // or, started without files, opens its settings dialog. The Linux program:
-// POSIX services, Qt windows with a display, the terminal without one.
+// POSIX services, Qt windows with a display, the terminal without one. Qt
+// lives in a module opened only when a window will be shown, so that a run
+// without windows maps none of its libraries.
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,15 +26,30 @@
 #include "platform/posix/standard_descriptors.h"
 #include "platform/posix/terminal_probe.h"
 #include "platform/posix/termination_signals.h"
-#include "platform/qt/qt_start_probe.h"
-#include "platform/qt/qt_window_system.h"
+#include "platform/posix/window_module_loader.h"
 #include "platform/system_text.h"
 #include "platform/terminal/terminal_window_system.h"
 
+namespace pagelark {
 namespace {
 
 // How long Qt's start is given in the probe before the display counts as none.
 constexpr int kQtStartTimeoutMs = 3000;
+
+void Tell(const std::string& text) { std::cerr << Utf8ToSystem(text) << std::flush; }
+
+// Qt's window system from the module beside the program, or nullptr (said
+// on standard error) when the module cannot be opened.
+std::unique_ptr<WindowSystem> OpenQtWindows(const std::string& title) {
+  const std::string module = ExecutableFolder() + "/" PAGELARK_WINDOW_MODULE;
+  Result<std::unique_ptr<WindowSystem>> opened = OpenWindowModule(module, title, kQtStartTimeoutMs);
+  if (!opened.ok()) {
+    Tell("pagelark: ウィンドウの部品を開けません (" + opened.reason() +
+         ")。ウィンドウを使わずに続けます\n");
+    return nullptr;
+  }
+  return std::move(*opened);
+}
 
 // The executable's name without folder and extension: the program's title.
 std::string ApplicationTitle(const char* argv0) {
@@ -43,6 +60,7 @@ std::string ApplicationTitle(const char* argv0) {
 }
 
 }  // namespace
+}  // namespace pagelark
 
 int main(int argc, char** argv) {
   using namespace pagelark;
@@ -64,16 +82,11 @@ int main(int argc, char** argv) {
                                 [] { return TerminalColumns(STDERR_FILENO); });
   FallbackWindowSystem windows(
       [&]() -> std::unique_ptr<WindowSystem> {
-        if (!DisplayMayAnswer(environment) || !QtShowsWindows(kQtStartTimeoutMs)) return nullptr;
-        return std::make_unique<QtWindowSystem>(title);
+        if (!DisplayMayAnswer(environment)) return nullptr;
+        return OpenQtWindows(title);
       },
       terminal,
-      [] {
-        std::cerr << Utf8ToSystem(
-                         "pagelark: ディスプレイとの接続が切れました。"
-                         "ウィンドウを使わずに続けます\n")
-                  << std::flush;
-      });
+      [] { Tell("pagelark: ディスプレイとの接続が切れました。ウィンドウを使わずに続けます\n"); });
   FileRegistry registry(files, places.UserSettingsHive(), places.MachineSettingsHive(),
                         places.DiscoverGhostscript());
 

@@ -248,6 +248,12 @@ int Run(int argc, char** argv) {
       }
 #endif
       out << "--\n";
+    } else if (command == "parent-maps") {
+#ifndef _WIN32
+      // What the program that started us has mapped: which libraries it loaded.
+      std::ifstream maps("/proc/" + std::to_string(getppid()) + "/maps", std::ios::binary);
+      std::ofstream(FilePath(rest), std::ios::binary) << maps.rdbuf();
+#endif
     } else if (command == "check-library") {
 #ifdef _WIN32
       const std::string map = ArgumentAfter(argc, argv, "-I") + "\\cidfmap";

@@ -1,0 +1,18 @@
+// The entry point of the Qt window system's module (pagelark-qt.so): the
+// Linux program opens it only once it knows a window will be shown.
+#include <string_view>
+#include <type_traits>
+
+#include "platform/qt/qt_start_probe.h"
+#include "platform/qt/qt_window_system.h"
+#include "platform/window_module.h"
+
+extern "C" __attribute__((visibility("default"))) pagelark::WindowSystem*
+pagelark_open_window_system_v1(const char* application_title, int start_timeout_ms) {
+  if (!pagelark::QtShowsWindows(start_timeout_ms)) return nullptr;
+  return new pagelark::QtWindowSystem(application_title);
+}
+
+static_assert(std::string_view(pagelark::kWindowModuleEntry) == "pagelark_open_window_system_v1");
+static_assert(
+    std::is_same_v<decltype(&pagelark_open_window_system_v1), pagelark::WindowModuleEntry>);
