@@ -19,9 +19,10 @@ Status PrepareFontMap(FileSystem& files, const Places& places, const std::string
   Result<std::string> content = files.ReadFile(*source);
   if (!content.ok()) return Status::Error(content.reason(), kFontMapNotReadable);
   // Written whole and renamed into place: a Ghostscript that another
-  // instance starts meanwhile reads the old map or the new one.
+  // instance starts meanwhile reads the old map or the new one. Every run
+  // writes it again, so it is not worth a disk flush.
   const std::string copy = JoinPath(places.path_style(), work_folder, "cidfmap");
-  if (Status written = files.ReplaceFile(copy, *content + FontAliasBlock(), 0600); !written.ok()) {
+  if (Status written = files.ReplaceCache(copy, *content + FontAliasBlock(), 0600); !written.ok()) {
     return Status::Error(written.reason(), kFontMapNotWritten);
   }
   return Status::Ok();

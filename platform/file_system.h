@@ -73,7 +73,14 @@ class FileSystem {
                                      std::size_t length) = 0;
   // Writes the file anew through a temporary file in the same folder and a
   // rename, so that a reader sees the old bytes or the new ones, never part.
+  // The bytes are on the disk before the rename, so that a crash leaves the
+  // old file or the new one.
   virtual Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) = 0;
+  // The same for a file the program rebuilds whenever it runs (a cache):
+  // a crash may cost it, so it waits for no disk flush.
+  virtual Status ReplaceCache(const std::string& path, const std::string& bytes, unsigned mode) {
+    return ReplaceFile(path, bytes, mode);
+  }
   // Moves from to to at once; a file or a symbolic link already at to is
   // replaced, never written through.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;

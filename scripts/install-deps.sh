@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   qt6-base-dev libgl-dev libxcb1-dev
   ghostscript fonts-ipafont
-  xvfb xauth xdotool x11-utils openbox
+  xvfb xauth xdotool x11-utils openbox strace
   qt6-translations-l10n
   clang libclang-rt-dev
   # The Windows program: mingw-w64 for 32-bit Windows, Wine to run it, a

@@ -178,15 +178,19 @@ Result<std::string> PosixFileSystem::ReadAt(const std::string& path, std::uint64
   return bytes;
 }
 
-Status PosixFileSystem::ReplaceFile(const std::string& path, const std::string& bytes,
-                                    unsigned mode) {
+namespace {
+
+// Through a temporary file beside path and a rename; flushed to the disk
+// before the rename when durable.
+Status ReplaceThroughRename(const std::string& path, const std::string& bytes, unsigned mode,
+                            bool durable) {
   std::string temporary = path + ".XXXXXX";
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.valid()) return Status::Error(ErrnoReason("mkostemp", temporary));
   Status written = WriteAll(fd.get(), bytes.data(), bytes.size());
   if (written.ok() && ::fchmod(fd.get(), mode) != 0)
     written = Status::Error(ErrnoReason("chmod", temporary));
-  if (written.ok() && ::fsync(fd.get()) != 0)
+  if (durable && written.ok() && ::fsync(fd.get()) != 0)
     written = Status::Error(ErrnoReason("fsync", temporary));
   fd.Reset();
   if (written.ok() && ::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -194,6 +198,18 @@ Status PosixFileSystem::ReplaceFile(const std::string& path, const std::string& 
   }
   if (!written.ok()) ::unlink(temporary.c_str());
   return written;
+}
+
+}  // namespace
+
+Status PosixFileSystem::ReplaceFile(const std::string& path, const std::string& bytes,
+                                    unsigned mode) {
+  return ReplaceThroughRename(path, bytes, mode, true);
+}
+
+Status PosixFileSystem::ReplaceCache(const std::string& path, const std::string& bytes,
+                                     unsigned mode) {
+  return ReplaceThroughRename(path, bytes, mode, false);
 }
 
 Status PosixFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -20,6 +20,7 @@ class PosixFileSystem : public FileSystem {
   Result<std::string> ReadAt(const std::string& path, std::uint64_t offset,
                              std::size_t length) override;
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
+  Status ReplaceCache(const std::string& path, const std::string& bytes, unsigned mode) override;
   Status Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> ListFolder(const std::string& path) override;
   bool IsExecutableFile(const std::string& path) override;

@@ -219,7 +219,7 @@ TEST_F(Program, ADisplayThatIsNotThereFallsBackToTheTerminal) {
 TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {
   const std::string prefix = dir_ / "prefix";
   const testing::Finished installed =
-      RunProgram({"cmake", "--install", PAGELARK_BUILD_DIR, "--prefix", prefix});
+      RunProgram({CMAKE_COMMAND_PATH, "--install", PAGELARK_BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(installed.exit_code, 0) << installed.standard_error;
   for (const char* file : {"bin/pagelark", "share/icons/hicolor/16x16/apps/pagelark.png",
                            "share/icons/hicolor/32x32/apps/pagelark.png",
@@ -278,6 +278,49 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
               std::string(c.name) == "ok")
         << c.name;
   }
+}
+
+// The stored settings are flushed to the disk before they replace the old
+// ones; the font map, which every run writes again, is not worth a flush:
+// a batch waits for none.
+TEST_F(ProgramOnScreen, OnlySavedSettingsWaitForTheDisk) {
+  if (RunProgram({"strace", "-o", "/dev/null", "true"}).exit_code != 0) {
+    GTEST_SKIP() << "needs strace, allowed to trace";
+  }
+  // The flushes the program and its children asked for, as strace saw them.
+  const auto flushes = [&](const std::string& trace) {
+    const std::string calls = ReadFile(trace);
+    int count = 0;
+    for (std::size_t at = calls.find("sync("); at != std::string::npos;
+         at = calls.find("sync(", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const std::vector<std::string> traced = {
+      "strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,sync,syncfs,sync_file_range", "-o"};
+  // Settings stored already: a first run stores the defaults, and flushes.
+  testing::MakeDirs(dir_ / "home/.config/pagelark");
+  testing::WriteFile(Hive(),
+                     "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"
+                     "\"DPI\"=dword:00000048\n\"OUTPUT\"=\"-\"\n");
+  std::vector<std::string> batch = traced;
+  batch.insert(batch.end(), {dir_ / "batch.trace", PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20",
+                             dir_ / "in/sample.pdf"});
+  const testing::Finished converted = RunProgram(batch, Environment("/usr/bin:/bin"));
+  ASSERT_EQ(converted.exit_code, 0) << converted.standard_error;
+  EXPECT_TRUE(Exists(dir_ / "in/sample_001.jpg"));
+  EXPECT_EQ(flushes(dir_ / "batch.trace"), 0) << ReadFile(dir_ / "batch.trace");
+
+  std::vector<std::string> settings = traced;
+  settings.insert(settings.end(), {dir_ / "settings.trace", PAGELARK_PROGRAM_PATH});
+  testing::BackgroundProcess program(settings, ScreenEnvironment(), -1, dir_ / "program.log");
+  const std::string window = screen_.FindWindow("Pagelark の設定");
+  ASSERT_FALSE(window.empty()) << ReadFile(dir_ / "program.log");
+  screen_.Key(window, "Return");
+  EXPECT_EQ(program.Wait(20000), 0) << ReadFile(dir_ / "program.log");
+  EXPECT_TRUE(Exists(Hive()));
+  EXPECT_GE(flushes(dir_ / "settings.trace"), 1) << ReadFile(dir_ / "settings.trace");
 }
 
 TEST_F(ProgramOnScreen, TwoDroppedFilesAreConverted) {
