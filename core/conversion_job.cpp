@@ -1,5 +1,6 @@
 #include "core/conversion_job.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -20,6 +21,9 @@ namespace {
 // parallel count of them run at once, each on a thread of its own that
 // shows nothing. Every block goes into the report in input order, so that
 // the report, the log and the result are what one run after another gives.
+// Running in parallel, the batch looks a few inputs ahead and starts the
+// largest first: a long document left to the end of a list would run on
+// its own while every other core waits.
 class Batch {
  public:
   Batch(const ConversionJob& job, const BatchServices& services, BatchDisplay& display)
@@ -30,14 +34,20 @@ class Batch {
         context_{services.files, services.processes, job.Options,
                  job.Folders,    services.paths,     texts_},
         parallel_(job.Options.Jobs > 0 ? job.Options.Jobs : std::max(services.parallel_runs, 1)),
+        look_ahead_(parallel_ > 1 ? static_cast<std::size_t>(parallel_) * kLookAheadPerRun : 1),
         slots_(static_cast<std::size_t>(job.Options.GetFileCount())) {}
 
   BatchResult Run();
 
  private:
+  // How many inputs per parallel run are made ready ahead of the first
+  // unfinished one, to choose from (each holds its input open).
+  static constexpr std::size_t kLookAheadPerRun = 4;
+
   struct Slot {
     enum State { kUnseen, kWaiting, kRunning, kFinished } state = kUnseen;
     std::optional<PreparedRun> run;
+    std::int64_t size = 0;  // the input's, to start the largest first
     InputResult result;
     std::thread worker;
   };
@@ -47,6 +57,9 @@ class Batch {
   // Starts the slot's run when no earlier input with the same image names
   // is still to finish; false when it must wait.
   bool TryStart(std::size_t index);
+  // Starts runs among the ready inputs from first_open on, the largest
+  // first, while there is room.
+  void StartRuns(std::size_t first_open);
   // Waits up to a slice for runs to finish, pumping the display, and takes
   // in those that did.
   void WaitForRuns();
@@ -68,6 +81,7 @@ class Batch {
   const ReportTexts texts_;
   const RunContext context_;
   const int parallel_;
+  const std::size_t look_ahead_;
   std::vector<Slot> slots_;
   int running_ = 0;
   bool interrupted_ = false;
@@ -82,28 +96,36 @@ class Batch {
 void Batch::Prepare(std::size_t index) {
   Slot& slot = slots_[index];
   const std::string& input = options_.Files[index];
-  display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()), input);
   slot.state = Slot::kFinished;
+  // Said now for an input that ends here; for a run, when it starts.
+  const auto notice = [&] {
+    display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()), input);
+  };
   if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
     // A name no file can have: said so, and a failure, not a missing file.
+    notice();
     slot.result = FailedInput(input, Utf8ToSystem(length.reason()), texts_);
     return;
   }
   if (Status resolvable = ResolvableNames(input); !input.empty() && !resolvable.ok()) {
+    notice();
     slot.result = FailedInput(input, Utf8ToSystem(resolvable.reason()), texts_);
     return;
   }
   if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
     // Not converted and not a failure of the batch, but always reported.
+    notice();
     AppendBlock(slot.result.block, input, texts_.error_header, texts_.missing_body);
     return;
   }
   std::variant<PreparedRun, InputResult> prepared = PrepareRun(input, context_);
   if (auto* refused = std::get_if<InputResult>(&prepared)) {
+    notice();
     slot.result = std::move(*refused);
     return;
   }
   slot.run = std::move(std::get<PreparedRun>(prepared));
+  if (const std::optional<FileStamp> stamp = services_.files.Stamp(input)) slot.size = stamp->size;
   slot.state = Slot::kWaiting;
 }
 
@@ -116,6 +138,8 @@ bool Batch::TryStart(std::size_t index) {
     const Slot& other = slots_[earlier];
     if (other.state != Slot::kFinished && other.run && other.run->names_key == key) return false;
   }
+  display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()),
+                         options_.Files[index]);
   if (const auto earlier = written_.find(key); earlier != written_.end()) {
     slot.result = FailedInput(slot.run->input, texts_.same_names_body + earlier->second, texts_);
     slot.run.reset();
@@ -133,6 +157,21 @@ bool Batch::TryStart(std::size_t index) {
     finished_signal_.notify_one();
   });
   return true;
+}
+
+void Batch::StartRuns(std::size_t first_open) {
+  std::vector<std::size_t> ready;
+  for (std::size_t index = first_open; index < slots_.size() && index < first_open + look_ahead_;
+       ++index) {
+    if (slots_[index].state == Slot::kWaiting) ready.push_back(index);
+  }
+  std::stable_sort(ready.begin(), ready.end(), [this](std::size_t a, std::size_t b) {
+    return slots_[a].size > slots_[b].size;
+  });
+  for (std::size_t index : ready) {
+    if (running_ >= parallel_) break;
+    TryStart(index);
+  }
 }
 
 void Batch::Finish(std::size_t index) {
@@ -176,13 +215,17 @@ BatchResult Batch::Run() {
     std::size_t first_open = 0;
     for (;;) {
       if (services_.processes.TerminationRequested()) interrupted_ = true;
-      for (std::size_t index = first_open;
-           index < slots_.size() && running_ < parallel_ && !interrupted_; ++index) {
-        if (slots_[index].state == Slot::kUnseen) Prepare(index);
-        if (slots_[index].state == Slot::kWaiting) TryStart(index);
-      }
-      while (first_open < slots_.size() && slots_[first_open].state == Slot::kFinished) {
-        ++first_open;
+      // Inputs that end without a run move the window on at once.
+      for (std::size_t before = slots_.size() + 1; !interrupted_ && before != first_open;) {
+        before = first_open;
+        for (std::size_t index = first_open;
+             index < slots_.size() && index < first_open + look_ahead_; ++index) {
+          if (slots_[index].state == Slot::kUnseen) Prepare(index);
+        }
+        StartRuns(first_open);
+        while (first_open < slots_.size() && slots_[first_open].state == Slot::kFinished) {
+          ++first_open;
+        }
       }
       if (running_ == 0 && (first_open == slots_.size() || interrupted_)) break;
       WaitForRuns();

@@ -226,5 +226,36 @@ TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArgumentsInItsStagingFol
                                       "work"}));
 }
 
+// In parallel the largest ready input starts first (a long document last in
+// the list would otherwise run alone at the end); one run after another
+// keeps input order. Same image names keep their order either way: the
+// larger later input waits for the earlier one and is refused after it.
+TEST_F(StandInBatch, ParallelRunsStartTheLargestFirstAndSameNamesInInputOrder) {
+  const std::string padding = "\n" + std::string(4000, '#');
+  const std::string small = Input("small.pdf", "pages 1");
+  const std::string big = Input("big.pdf", "pages 1" + padding);
+  const std::string first = Input("twin.pdf", "pages 1");
+  const std::string second = Input("twin.ps", "pages 1" + padding + padding);
+  const auto starts = [&](const std::vector<std::string>& arguments) {
+    display_.events.clear();
+    BatchResult batch = Convert(MakeJob(arguments, gs_));
+    std::vector<std::string> inputs;
+    for (const std::string& event : display_.events) {
+      if (event.rfind("input ", 0) == 0) inputs.push_back(event.substr(6, 3));
+    }
+    return std::make_pair(inputs, batch.report.Joined());
+  };
+  const auto [serial, serial_report] =
+      starts({"-JOBS", "1", small, "missing.pdf", big, first, second});
+  EXPECT_EQ(serial, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
+  const auto [parallel, parallel_report] =
+      starts({"-JOBS", "2", small, "missing.pdf", big, first, second});
+  // The missing file is told as it is looked at; then twin.ps, the largest,
+  // waits for twin.pdf.
+  EXPECT_EQ(parallel, (std::vector<std::string>{"2/5", "3/5", "1/5", "4/5", "5/5"}));
+  EXPECT_EQ(parallel_report, serial_report);
+  EXPECT_NE(serial_report.find(second + " の変換中にエラー"), std::string::npos) << serial_report;
+}
+
 }  // namespace
 }  // namespace pagelark

@@ -248,6 +248,11 @@ int Run(int argc, char** argv) {
       }
 #endif
       out << "--\n";
+    } else if (command == "clock") {
+      // When this run got here, on the clock every process shares.
+      const auto now = std::chrono::steady_clock::now().time_since_epoch();
+      std::ofstream(FilePath(rest), std::ios::binary)
+          << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << "\n";
     } else if (command == "parent-maps") {
 #ifndef _WIN32
       // What the program that started us has mapped: which libraries it loaded.
