@@ -61,6 +61,7 @@ Timing RunTimed(const std::vector<std::string>& arguments, const Variables& envi
   timing.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   timing.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  timing.max_rss_kb = usage.ru_maxrss;
   return timing;
 }
 

@@ -20,9 +20,10 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 Variables HeadlessEnvironment(const std::filesystem::path& folder);
 
 struct Timing {
-  double wall = 0;   // seconds
-  double cpu = 0;    // user and system seconds of the process and its children
-  long peak_kb = 0;  // the process's own peak (VmHWM), when sampled
+  double wall = 0;      // seconds
+  double cpu = 0;       // user and system seconds of the process and its children
+  long peak_kb = 0;     // the process's own peak (VmHWM), when sampled
+  long max_rss_kb = 0;  // the largest of the process and its children, at the end
   int exit_code = -1;
 };
 
