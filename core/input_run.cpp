@@ -85,10 +85,11 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context) {
       PublishPages(files, *staging, run.command, context.options.Format, style);
   result.wrote_images = published.any_page;
   capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
-  result.succeeded = AppendRunBlock(result.block,
-                                    {run.input, capture.succeeded, std::move(capture.text),
-                                     published.any_page, published.cut_off, published.not_placed},
-                                    context.options.NoWarn, context.texts);
+  result.succeeded =
+      AppendRunBlock(result.block,
+                     {run.input, capture.succeeded, std::move(capture.text), published.any_page,
+                      published.cut_off, published.not_placed, capture.ended_by_signal},
+                     context.options.NoWarn, context.texts);
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "core/report.h"
 
+#include <string>
+
 namespace pagelark {
 
 ReportTexts ReportTexts::ForSystem() {
@@ -15,6 +17,7 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem("変換対象が通常のファイルではありません (FIFO、デバイスなど)"),
       Utf8ToSystem("同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: "),
       Utf8ToSystem("出力先のフォルダに書き込めません: "),
+      Utf8ToSystem("Ghostscript がシグナルで終了しました: シグナル "),
   };
 }
 
@@ -33,7 +36,9 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
   const bool cut_off = run.exited_with_zero && run.wrote_image && !run.cut_off_image.empty();
   const bool not_placed = run.exited_with_zero && !run.not_placed.empty();
   const bool succeeded = run.exited_with_zero && !no_image && !cut_off && !not_placed;
-  if ((run.captured.empty() && succeeded == run.exited_with_zero) || (succeeded && no_warn)) {
+  const bool signalled = run.ended_by_signal != 0;
+  if ((run.captured.empty() && succeeded == run.exited_with_zero && !signalled) ||
+      (succeeded && no_warn)) {
     return succeeded;
   }
   const bool ends_line = run.captured.empty() || run.captured.view().back() == '\n';
@@ -41,9 +46,13 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
   report.Append(succeeded ? texts.warning_header : texts.error_header);
   report.Append(kHyphenLine);
   report.Append(std::move(run.captured));
-  if (no_image || cut_off || not_placed) {
+  if (no_image || cut_off || not_placed || signalled) {
     if (!ends_line) report.Append("\n");
-    if (no_image) {
+    if (signalled) {
+      report.Append(texts.signal_body);
+      report.Append(std::to_string(run.ended_by_signal));
+      report.Append("\n");
+    } else if (no_image) {
       report.Append(texts.no_image_body);
     } else if (cut_off) {
       report.Append(texts.cut_off_body);

@@ -49,7 +49,9 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
   }
   ReadWaiting(child, buffer);  // written after the last slice
 
-  capture.succeeded = child.Finish().Succeeded();
+  const ExitStatus status = child.Finish();
+  capture.succeeded = status.Succeeded();
+  if (!status.exited && !capture.interrupted) capture.ended_by_signal = status.signal;
   capture.text = buffer.TakeText();
   return capture;
 }

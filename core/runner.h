@@ -27,6 +27,8 @@ struct CaptureResult {
   CapturedText text;
   // The program was asked to end while the child ran; the child was ended.
   bool interrupted = false;
+  // The signal that ended the child (not one the program sent), or 0.
+  int ended_by_signal = 0;
 };
 
 // The longest wait between two pumps of the message queue.

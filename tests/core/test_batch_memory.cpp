@@ -89,7 +89,9 @@ TEST_F(MemoryBatch, EachOutcomeGivesItsBlockAndTheLogGetsTheShownReport) {
                Block("/in/missing.pdf", kError, "変換対象のファイルが存在しません\n") +
                Block("/in/c.pdf", kError,
                      "画像ファイルを最後まで書き込めませんでした (ディスクの空きを確かめてく"
-                     "ださい): /in/c_002.jpg\n"));
+                     "ださい): /in/c_002.jpg\n") +
+               // Ended by a signal without a word: still told.
+               Block("/in/d.pdf", kError, "Ghostscript がシグナルで終了しました: シグナル 9\n"));
   EXPECT_EQ(batch.report, report);
   EXPECT_EQ(display_.reports, std::vector<std::string>{report});
   EXPECT_EQ(files_.files["/in/run.log"], "the command line\r\n" + report);

@@ -66,7 +66,11 @@ TEST_F(Faults, StandInKilledBySignalsMidRun) {
       Run({"-QUIET", "-LOG", dir_ / "run.log", killed, clean}, gs + "/bin");
   EXPECT_EQ(finished.exit_code, 3);
   EXPECT_NE(ReadFile(dir_ / "run.log").find(killed + kError), std::string::npos);
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("page 1 done\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "run.log")
+                .find("page 1 done\nGhostscript がシグナルで終了しました: "
+                      "シグナル 9\n"),
+            std::string::npos)
+      << ReadFile(dir_ / "run.log");
 }
 
 TEST_F(Faults, FloodOfErrorOutputKeepsMemoryProportional) {
