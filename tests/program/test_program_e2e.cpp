@@ -307,14 +307,20 @@ TEST_F(ProgramOnScreen, OnlySavedSettingsWaitForTheDisk) {
   std::vector<std::string> batch = traced;
   batch.insert(batch.end(), {dir_ / "batch.trace", PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20",
                              dir_ / "in/sample.pdf"});
-  const testing::Finished converted = RunProgram(batch, Environment("/usr/bin:/bin"));
+  // The leak checker of a sanitizer build cannot run under a tracer.
+  const std::pair<std::string, std::string> untraceable_checks = {"ASAN_OPTIONS", "detect_leaks=0"};
+  Variables environment = Environment("/usr/bin:/bin");
+  environment.push_back(untraceable_checks);
+  const testing::Finished converted = RunProgram(batch, environment);
   ASSERT_EQ(converted.exit_code, 0) << converted.standard_error;
   EXPECT_TRUE(Exists(dir_ / "in/sample_001.jpg"));
   EXPECT_EQ(flushes(dir_ / "batch.trace"), 0) << ReadFile(dir_ / "batch.trace");
 
   std::vector<std::string> settings = traced;
   settings.insert(settings.end(), {dir_ / "settings.trace", PAGELARK_PROGRAM_PATH});
-  testing::BackgroundProcess program(settings, ScreenEnvironment(), -1, dir_ / "program.log");
+  Variables on_screen = ScreenEnvironment();
+  on_screen.push_back(untraceable_checks);
+  testing::BackgroundProcess program(settings, on_screen, -1, dir_ / "program.log");
   const std::string window = screen_.FindWindow("Pagelark の設定");
   ASSERT_FALSE(window.empty()) << ReadFile(dir_ / "program.log");
   screen_.Key(window, "Return");
