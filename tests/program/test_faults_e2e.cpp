@@ -80,14 +80,15 @@ TEST_F(Faults, FloodOfErrorOutputKeepsMemoryProportional) {
       Scripted("flood.pdf", "stderr-fill " + std::to_string(kFlood) + " 1048576\npages 1");
   const testing::Finished finished = Run({"-QUIET", flood}, gs + "/bin");
   EXPECT_EQ(finished.exit_code, 0);
-  // The capture and the report hold it once each: about twice the flood
-  // (AddressSanitizer's own bookkeeping adds its share).
+  // The captured text is moved into the report and the log is written from
+  // it: the flood is held once (AddressSanitizer keeps the buffers the
+  // capture outgrew in its quarantine).
 #ifdef __SANITIZE_ADDRESS__
-  constexpr long kTimes = 4;
-#else
   constexpr long kTimes = 3;
+#else
+  constexpr long kTimes = 1;
 #endif
-  EXPECT_LT(finished.max_rss_kb, (kTimes * kFlood + (64L << 20)) / 1024) << finished.max_rss_kb;
+  EXPECT_LT(finished.max_rss_kb, (kTimes * kFlood + (32L << 20)) / 1024) << finished.max_rss_kb;
   EXPECT_GT(finished.max_rss_kb, kFlood / 1024) << "the flood was kept";
 }
 
