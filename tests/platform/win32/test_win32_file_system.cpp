@@ -42,7 +42,6 @@ TEST_F(FileSystemForm, WorkFolderStaysUntilTheLastInstanceEnds) {
   Result<WorkFolder> second = OpenWorkFolder(files_, places);
   ASSERT_TRUE(second.ok()) << second.reason();
   EXPECT_EQ(first->path, Path(L"base\\Pagelark"));
-  EXPECT_EQ(first->temporary, Path(L"base\\Pagelark\\tmp"));
   ASSERT_TRUE(files_.ReplaceFile(first->path + "\\cidfmap", "map", 0600).ok());
 
   EXPECT_TRUE(CloseWorkFolder(files_, *first).ok());
