@@ -108,6 +108,24 @@ bool OwnedByCurrentUser(const std::wstring& path) {
   return same;
 }
 
+// Removes a file or an empty folder. One that is still held for a moment
+// is waited for, up to two seconds: under Wine a folder that was a child's
+// current folder stays in use for tens of milliseconds after the child has
+// ended, and on Windows a scanner may have a new file open.
+bool RemoveWaiting(const std::wstring& path, bool folder) {
+  for (int attempt = 0;; ++attempt) {
+    if (folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())) return true;
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+         error != ERROR_DIR_NOT_EMPTY) ||
+        attempt == 40) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(50);
+  }
+}
+
 Status RemoveInside(const std::wstring& folder, const std::string& shown) {
   WIN32_FIND_DATAW found;
   const std::wstring pattern = folder + L"\\*";
@@ -129,8 +147,9 @@ Status RemoveInside(const std::wstring& folder, const std::string& shown) {
       Status inner = RemoveInside(path, shown_path);
       if (!inner.ok() && status.ok()) status = inner;
     }
-    const BOOL removed = directory ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
-    if (!removed && status.ok()) status = Status::Error(LastErrorReason("delete", shown_path));
+    if (!RemoveWaiting(path, directory) && status.ok()) {
+      status = Status::Error(LastErrorReason("delete", shown_path));
+    }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return status;
@@ -611,7 +630,7 @@ Status Win32FileSystem::RemoveTree(const std::string& path) {
     return Status::Error(path + ": not a folder of its own");
   }
   Status status = RemoveInside(*wide, path);
-  if (!::RemoveDirectoryW(wide->c_str()) && status.ok()) {
+  if (!RemoveWaiting(*wide, true) && status.ok()) {
     status = Status::Error(LastErrorReason("rmdir", path));
   }
   return status;

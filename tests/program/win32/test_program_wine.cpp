@@ -141,9 +141,15 @@ TEST_F(PagelarkExe, HighestVersionIsRunAndTheWorkFolderGoes) {
       << arguments;
   EXPECT_NE(arguments.find("\n-I" + work + "\n"), std::string::npos) << arguments;
   EXPECT_NE(arguments.find("\n-r72\n"), std::string::npos);
-  EXPECT_NE(arguments.find("\n-sOutputFile=" + Utf8(In(L"a_%03d.jpg")) + "\n"), std::string::npos);
-  EXPECT_NE(arguments.find("\n-f" + Utf8(In(L"a.pdf")) + "\n"), std::string::npos);
-  EXPECT_NE(arguments.find("\nTEMP=" + work + "\\tmp\n"), std::string::npos) << arguments;
+  // Ghostscript sees no name of the user's: the input is a handle it
+  // inherited, the pages plain names in the run's staging folder, which is
+  // its current folder and holds its temporary folder.
+  EXPECT_NE(arguments.find("\n-sOutputFile=p_%03d.jpg\n"), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("\n-f%handle%"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find(Utf8(In(L"a.pdf"))), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("\nTEMP=tmp\nTMP=tmp\ncwd=" + Utf8(In(L".pagelark-"))),
+            std::string::npos)
+      << arguments;
   EXPECT_FALSE(Exists(Wide(work))) << "the work folder was left behind";
 }
 
