@@ -108,9 +108,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // end that waits for that may go on.
   TerminationCleanupDone();
   ShowInformation(information.str(), windows);
-  if (TerminationCameFromConsole()) {
-    // Ended as the console's own handling of the event would have ended it.
-    return static_cast<int>(STATUS_CONTROL_C_EXIT);
-  }
   return app.ExitInstance();
 }

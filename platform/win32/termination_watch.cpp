@@ -12,9 +12,7 @@ namespace {
 // program's cleanup: Windows itself ends a program that takes longer.
 constexpr DWORD kCleanupHoldMs = 15000;
 
-enum Origin : int { kNone = 0, kConsole = 1, kWindowMessage = 2 };
-
-std::atomic<int> requested_by{kNone};
+std::atomic<bool> requested{false};
 // Both made once and kept for the process's life: a console handler or the
 // window's thread may still be holding them as the program ends.
 HANDLE requested_event = nullptr;
@@ -28,15 +26,14 @@ void MakeEvents() {
   });
 }
 
-void NoteRequest(Origin origin) {
-  int expected = kNone;
-  requested_by.compare_exchange_strong(expected, origin);
+void NoteRequest() {
+  requested = true;
   ::SetEvent(requested_event);
 }
 
 // Runs on a thread the system makes for the event.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  NoteRequest(kConsole);
+  NoteRequest();
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
     // The console closes, or the session ends: the process is ended when
     // this returns, so not before the program has cleaned up.
@@ -51,13 +48,13 @@ LRESULT CALLBACK WatchWindowProcedure(HWND window, UINT message, WPARAM wparam, 
       return TRUE;  // the session may end; the batch stops when it does
     case WM_ENDSESSION:
       if (wparam) {
-        NoteRequest(kWindowMessage);
+        NoteRequest();
         // The program may be ended any time after this returns.
         ::WaitForSingleObject(cleanup_done_event, kCleanupHoldMs);
       }
       return 0;
     case WM_CLOSE:
-      NoteRequest(kWindowMessage);
+      NoteRequest();
       return 0;  // the window stays until the watch ends
     default:
       return ::DefWindowProcW(window, message, wparam, lparam);
@@ -115,9 +112,7 @@ std::unique_ptr<TerminationWatch> WatchTermination() {
   return std::make_unique<Win32TerminationWatch>();
 }
 
-bool TerminationWasRequested() { return requested_by.load() != kNone; }
-
-bool TerminationCameFromConsole() { return requested_by.load() == kConsole; }
+bool TerminationWasRequested() { return requested.load(); }
 
 HANDLE TerminationEvent() { return requested_event; }
 

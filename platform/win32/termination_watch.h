@@ -1,11 +1,12 @@
 // Requests from outside to end the program, noted instead of obeyed while a
 // watch exists, with an event that a wait can wait on. Windows has no
 // signals; what asks a program to end is a console's control event (Ctrl+C,
-// Ctrl+Break, its window closed, logoff, shutdown), and, for a GUI program
-// such as this one, the messages its top-level windows get: WM_ENDSESSION
-// when the session ends, WM_CLOSE from taskkill without /F. A watch has a
-// hidden top-level window on a thread of its own for those, so that they
-// are seen whether or not the batch pumps its own queue.
+// Ctrl+Break, its window closed, logoff, shutdown) where it has a console,
+// and, for a GUI program such as this one, the messages its top-level
+// windows get: WM_ENDSESSION when the session ends, WM_CLOSE from taskkill
+// without /F. A watch has a hidden top-level window on a thread of its own
+// for those, so that they are seen whether or not the batch pumps its own
+// queue.
 #pragma once
 
 #include <windows.h>
@@ -20,9 +21,6 @@ std::unique_ptr<TerminationWatch> WatchTermination();
 
 // Whether a request came while a watch existed.
 bool TerminationWasRequested();
-// Whether it was a console's control event: the program then ends with the
-// code the console's own handling would have given it.
-bool TerminationCameFromConsole();
 // Set once a request has come; null before the first watch.
 HANDLE TerminationEvent();
 

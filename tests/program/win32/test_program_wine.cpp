@@ -108,6 +108,41 @@ TEST_F(PagelarkExe, NameOutsideTheCodePageIsRefusedWithItsReason) {
   EXPECT_FALSE(Exists(In(L"\xD55C_001.jpg")));
 }
 
+// They answer on standard output and touch nothing: no settings are
+// written and Ghostscript is not looked for.
+TEST_F(PagelarkExe, HelpAndVersionAnswerOnStandardOutput) {
+  DeleteKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Artifex");
+  const Ran help = Run({L"--help"});
+  EXPECT_EQ(help.exit_code, 0u);
+  const std::string usage = FromSystem(help.output);
+  EXPECT_EQ(usage.rfind("使い方: pagelark", 0), 0u) << usage;
+  EXPECT_NE(usage.find("設定の保存先: HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark"),
+            std::string::npos)
+      << usage;
+  const Ran version = Run({L"-quiet", L"--version"});
+  EXPECT_EQ(version.exit_code, 0u);
+  EXPECT_EQ(version.output.rfind("Pagelark ", 0), 0u) << version.output;
+  EXPECT_EQ(QuerySettings().find("DPI"), std::string::npos) << "settings were written";
+}
+
+// A GUI program started without standard output (from the shell, a
+// shortcut) shows the answer instead of saying nothing.
+TEST_F(PagelarkExe, VersionWithoutStandardOutputIsShownInABox) {
+  std::wstring line = CommandLineOf({ProgramPath(), L"--version"});
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // and none of them
+  PROCESS_INFORMATION started = {};
+  ASSERT_TRUE(CreateProcessW(ProgramPath().c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, &startup, &started));
+  CloseHandle(started.hThread);
+  HWND box = WaitForWindow(started.dwProcessId, L"pagelark", L"");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(HasText(ChildTexts(box), "Pagelark "));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(Finish(started.hProcess), 0u);
+}
+
 TEST_F(PagelarkExe, MissingGhostscriptIsExitOne) {
   DeleteKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Artifex");
   Input(L"a.pdf", "pages 1");
