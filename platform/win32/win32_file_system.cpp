@@ -193,8 +193,10 @@ void InheritFolderAccess(const std::wstring& path) {
     if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                                 nullptr, &now, nullptr, &now_descriptor) == ERROR_SUCCESS) {
       if (now != nullptr && now->AceCount == 0) {
-        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, kept, nullptr);
+        // Protected, so that the entries it had are kept as they are.
+        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, kept, nullptr);
       }
       ::LocalFree(now_descriptor);
     }
