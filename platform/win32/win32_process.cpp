@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -140,6 +141,15 @@ HANDLE ChildrenJob() {
   return job;
 }
 
+// Ghostscript for Windows' name for an inherited handle: "%handle%" and the
+// handle's value in eight hexadecimal digits.
+std::string HandleDeviceName(HANDLE handle) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%%handle%%%08lX",
+                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
+  return name;
+}
+
 class Win32InheritedFile : public InheritedFile {
  public:
   explicit Win32InheritedFile(UniqueHandle file)
@@ -221,13 +231,6 @@ class Win32ChildProcess : public ChildProcess {
 };
 
 }  // namespace
-
-std::string HandleDeviceName(const void* handle) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%%handle%%%08lX",
-                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
-  return name;
-}
 
 Result<std::unique_ptr<InheritedFile>> Win32ProcessService::OpenForChild(const std::string& path) {
   Result<std::wstring> wide = WidePath(path);

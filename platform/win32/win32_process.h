@@ -22,8 +22,4 @@ class Win32ProcessService : public ProcessService {
   bool TerminationRequested() override;
 };
 
-// Ghostscript for Windows' name for an inherited handle: "%handle%" and the
-// handle's value in eight hexadecimal digits.
-std::string HandleDeviceName(const void* handle);
-
 }  // namespace pagelark::win32
