@@ -9,6 +9,7 @@
 #include <objbase.h>
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "platform/system_text.h"
 #include "platform/win32/code_page_stream.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/machine_capacity.h"
+#include "platform/win32/termination_watch.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_places.h"
@@ -43,6 +46,20 @@ pagelark::Result<std::vector<std::string>> SystemArguments() {
     arguments.push_back(*std::move(argument));
   }
   return arguments;
+}
+
+// What --help and --version say, on standard output when the program has
+// one (a console, a pipe, a file); a GUI program started without one shows
+// it in a box instead of saying nothing.
+void ShowInformation(const std::string& text, pagelark::win32::Win32WindowSystem& windows) {
+  if (text.empty()) return;
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE) {
+    std::cout << text << std::flush;
+    return;
+  }
+  windows.message_boxes().Show(pagelark::SystemToUtf8(text), windows.ApplicationTitle(),
+                               pagelark::MessageIcon::kInformation);
 }
 
 }  // namespace
@@ -81,9 +98,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The log's first line: the command line after the program's name, as typed.
   const std::string command_line_text =
       WideToSystemLossy(TextAfterProgramName(::GetCommandLineW()));
+  std::ostringstream information;  // --help and --version
   ConverterApp app({files, processes, windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : "C:\\"},
-                    ActiveCodePage(), command_line_text, diagnostics});
+                    ActiveCodePage(), command_line_text, diagnostics, &information,
+                    ReadMachineCapacity()});
   app.InitInstance(*arguments);
+  // The batch has ended its runs and the work folder is gone: a session's
+  // end that waits for that may go on.
+  TerminationCleanupDone();
+  ShowInformation(information.str(), windows);
   return app.ExitInstance();
 }

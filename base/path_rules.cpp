@@ -165,6 +165,20 @@ std::string RemoveExtension(std::string_view file_name) {
   return std::string(dot == std::string_view::npos ? file_name : file_name.substr(0, dot));
 }
 
+std::string NameForComparison(PathStyle style, std::string_view name) {
+  std::string folded(name);
+  if (style != PathStyle::Windows) return folded;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(folded[i]);
+    if (HasDoubleByteCharacters(style) && IsLeadByte(windows_path_code_page, byte)) {
+      ++i;  // the second byte is part of the character
+    } else if (byte >= 'A' && byte <= 'Z') {
+      folded[i] = static_cast<char>(byte - 'A' + 'a');
+    }
+  }
+  return folded;
+}
+
 std::string EscapePercent(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());

@@ -76,6 +76,11 @@ std::string LastComponent(PathStyle style, std::string_view path);
 // A file name without the text from its last dot onwards.
 std::string RemoveExtension(std::string_view file_name);
 
+// A name as the platform's file systems compare names: as it is on POSIX;
+// on Windows, which ignores case, with its ASCII letters in lower case (a
+// double-byte character's second byte, which may be a letter's, kept).
+std::string NameForComparison(PathStyle style, std::string_view name);
+
 // Every "%" doubled, so that Ghostscript's output pattern takes it literally.
 std::string EscapePercent(std::string_view text);
 

@@ -22,12 +22,13 @@ class DeferredBoxes : public MessageBoxes {
   std::vector<DeferredMessage>& messages_;
 };
 
-std::string ImageNamesKey(FileSystem& files, const GhostscriptCommand& command) {
+std::string ImageNamesKey(FileSystem& files, const GhostscriptCommand& command, PathStyle style) {
   const std::optional<FileStamp> folder = files.Stamp(command.output_folder);
   const std::string where =
       folder ? std::to_string(folder->device) + ":" + std::to_string(folder->inode)
              : command.output_folder;
-  return where + "/" + command.base_name + command.extension;
+  // Compared as the file system compares names: on Windows "R_001.jpg" is "r_001.jpg".
+  return NameForComparison(style, where + "/" + command.base_name + command.extension);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
       context.options, context.folders, input, (*opened)->child_name(), context.paths);
   if (!command.ok()) return FailedInput(input, Utf8ToSystem(command.reason()), context.texts);
   PreparedRun run{input, std::move(opened).value(), std::move(command).value(), ""};
-  run.names_key = ImageNamesKey(context.files, run.command);
+  run.names_key = ImageNamesKey(context.files, run.command, context.paths.style);
   return run;
 }
 

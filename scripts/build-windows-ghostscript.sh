@@ -117,6 +117,23 @@ if [ ! -f "$gs/Makefile" ]; then
      --without-libtiff --without-tesseract --without-pdftoraster --without-urf \
      --without-pcl --without-xps --without-gpdl --disable-extract --with-drivers=PNG,JPEG,BMP)
 fi
+# Ghostscript's own %handle% device (base/gp_mshdl.c), which its Windows
+# builds have (winlib.mak's mshandle.dev) and the autoconf build leaves out:
+# pagelark.exe hands Ghostscript its input as an inherited handle named so.
+if ! grep -q 'mshandle\.dev' "$gs/Makefile"; then
+  sed -i 's/^FEATURE_DEVS=\$(GLD)pipe\.dev /FEATURE_DEVS=$(GLD)mshandle.dev $(GLD)pipe.dev /' "$gs/Makefile"
+  cat >> "$gs/Makefile" <<'MSHANDLE'
+
+$(GLD)mshandle.dev: $(ECHOGS_XE) $(GLOBJ)gp_mshdl.$(OBJ)
+	$(SETMOD) $(GLD)mshandle $(GLOBJ)gp_mshdl.$(OBJ)
+	$(ADDMOD) $(GLD)mshandle -iodev handle
+
+$(GLOBJ)gp_mshdl.$(OBJ): $(GLSRC)gp_mshdl.c $(AK) $(ctype__h) $(errno__h) $(stdio__h) \
+ $(string__h) $(gsmemory_h) $(gstypes_h) $(gxiodev_h) $(gserrors_h)
+	$(GLCC) $(GLO_)gp_mshdl.$(OBJ) $(C_) $(GLSRC)gp_mshdl.c
+MSHANDLE
+fi
+grep -q 'mshandle\.dev \$(GLD)pipe\.dev' "$gs/Makefile" || { echo "no %handle% device" >&2; exit 1; }
 (cd "$gs" && make -j "$jobs" gs)
 
 install=$work/install

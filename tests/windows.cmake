@@ -59,7 +59,8 @@ add_test(NAME win32_layer COMMAND pagelark_win32_tests)
 # pagelark.exe end to end, with the stand-in registered, and its windows on
 # the display.
 add_executable(pagelark_wine_program_tests program/win32/test_program_wine.cpp
-  program/win32/test_windows_wine.cpp program/win32/test_real_ghostscript_wine.cpp)
+  program/win32/test_staging_wine.cpp program/win32/test_windows_wine.cpp
+  program/win32/test_real_ghostscript_wine.cpp)
 target_link_libraries(pagelark_wine_program_tests PRIVATE pagelark_app pagelark_win32
   pagelark_wine_support gtest_main)
 add_dependencies(pagelark_wine_program_tests fake_gswin32c pagelark)

@@ -30,8 +30,8 @@ Result<std::unique_ptr<Win32ErrorPipe>> Win32ErrorPipe::Create() {
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
       kPipeBuffer, 0, nullptr));
   if (!read_end.valid()) return Status::Error(LastErrorReason("CreateNamedPipe"));
-  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  UniqueHandle write_end(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
+  // Not inheritable: the start lets only its own child inherit it.
+  UniqueHandle write_end(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!write_end.valid()) return Status::Error(LastErrorReason("open the pipe's write end"));
   auto pipe = std::make_unique<Win32ErrorPipe>();

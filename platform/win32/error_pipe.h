@@ -1,6 +1,6 @@
 // The pipe a child's standard error goes to: a named pipe whose read end is
 // the parent's, opened for overlapped reads (an anonymous pipe cannot be
-// waited on), and whose write end is an inheritable handle for the child.
+// waited on), and whose write end is the child's standard error.
 #pragma once
 
 #include <windows.h>

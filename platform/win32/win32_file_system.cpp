@@ -6,8 +6,11 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 
 #include "base/path_rules.h"
@@ -65,10 +68,11 @@ PSID UserSid(const std::unique_ptr<BYTE[]>& token_user) {
   return reinterpret_cast<TOKEN_USER*>(token_user.get())->User.Sid;
 }
 
-// Full control for this user alone, not inherited from the folder above.
-Status CreatePrivateDirectory(const std::wstring& path, const std::string& shown) {
+// Makes the folder with full control for this user alone, not inherited
+// from the folder above; 0, or the error.
+DWORD CreatePrivateDirectory(const std::wstring& path) {
   const std::unique_ptr<BYTE[]> user = CurrentUser();
-  if (user == nullptr) return Status::Error(LastErrorReason("OpenProcessToken"));
+  if (user == nullptr) return ::GetLastError();
   EXPLICIT_ACCESSW access = {};
   access.grfAccessPermissions = GENERIC_ALL;
   access.grfAccessMode = SET_ACCESS;
@@ -77,8 +81,8 @@ Status CreatePrivateDirectory(const std::wstring& path, const std::string& shown
   access.Trustee.TrusteeType = TRUSTEE_IS_USER;
   access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(UserSid(user));
   PACL acl = nullptr;
-  if (::SetEntriesInAclW(1, &access, nullptr, &acl) != ERROR_SUCCESS) {
-    return Status::Error("SetEntriesInAcl: " + shown);
+  if (const DWORD error = ::SetEntriesInAclW(1, &access, nullptr, &acl); error != ERROR_SUCCESS) {
+    return error;
   }
   SECURITY_DESCRIPTOR descriptor;
   ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
@@ -86,11 +90,9 @@ Status CreatePrivateDirectory(const std::wstring& path, const std::string& shown
   ::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
   const BOOL made = ::CreateDirectoryW(path.c_str(), &attributes);
-  const DWORD error = ::GetLastError();
+  const DWORD error = made ? 0 : ::GetLastError();
   ::LocalFree(acl);
-  if (!made && error != ERROR_ALREADY_EXISTS)
-    return Status::Error(ErrorReason(error, "mkdir", shown));
-  return Status::Ok();
+  return error;
 }
 
 bool OwnedByCurrentUser(const std::wstring& path) {
@@ -104,6 +106,24 @@ bool OwnedByCurrentUser(const std::wstring& path) {
   const bool same = user != nullptr && owner != nullptr && ::EqualSid(owner, UserSid(user));
   ::LocalFree(descriptor);
   return same;
+}
+
+// Removes a file or an empty folder. One that is still held for a moment
+// is waited for, up to two seconds: under Wine a folder that was a child's
+// current folder stays in use for tens of milliseconds after the child has
+// ended, and on Windows a scanner may have a new file open.
+bool RemoveWaiting(const std::wstring& path, bool folder) {
+  for (int attempt = 0;; ++attempt) {
+    if (folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())) return true;
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+         error != ERROR_DIR_NOT_EMPTY) ||
+        attempt == 40) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(50);
+  }
 }
 
 Status RemoveInside(const std::wstring& folder, const std::string& shown) {
@@ -127,11 +147,135 @@ Status RemoveInside(const std::wstring& folder, const std::string& shown) {
       Status inner = RemoveInside(path, shown_path);
       if (!inner.ok() && status.ok()) status = inner;
     }
-    const BOOL removed = directory ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
-    if (!removed && status.ok()) status = Status::Error(LastErrorReason("delete", shown_path));
+    if (!RemoveWaiting(path, directory) && status.ok()) {
+      status = Status::Error(LastErrorReason("delete", shown_path));
+    }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return status;
+}
+
+// MoveFileEx; a reader that has the file at the destination open without
+// delete sharing (the C runtime's fopen, a viewer, the shell making a
+// thumbnail) holds it off for a moment, up to two seconds.
+Status MoveReplacing(const std::wstring& from, const std::wstring& to, DWORD flags,
+                     const std::string& shown) {
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | flags)) {
+      return Status::Ok();
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) {
+      return Status::Error(ErrorReason(error, "rename", shown));
+    }
+    ::Sleep(50);
+  }
+}
+
+// The file's access list made that of its folder: its own entries dropped,
+// the folder's inheritable ones applied. Where the folder passes on none,
+// the file keeps what it had rather than being closed to everyone.
+void InheritFolderAccess(const std::wstring& path) {
+  PACL kept = nullptr;
+  PSECURITY_DESCRIPTOR kept_descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &kept, nullptr, &kept_descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  ACL empty;
+  ::InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+  std::wstring name = path;  // the call takes a mutable name
+  if (::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &empty, nullptr) == ERROR_SUCCESS) {
+    PACL now = nullptr;
+    PSECURITY_DESCRIPTOR now_descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &now, nullptr, &now_descriptor) == ERROR_SUCCESS) {
+      if (now != nullptr && now->AceCount == 0) {
+        // Protected, so that the entries it had are kept as they are.
+        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, kept, nullptr);
+      }
+      ::LocalFree(now_descriptor);
+    }
+  }
+  ::LocalFree(kept_descriptor);
+}
+
+// Six characters that differ between calls of any thread or process.
+std::wstring UniqueSuffix(unsigned attempt) {
+  static std::atomic<std::uint64_t> counter{0};
+  LARGE_INTEGER now = {};
+  ::QueryPerformanceCounter(&now);
+  std::uint64_t mixed = static_cast<std::uint64_t>(now.QuadPart) ^
+                        (std::uint64_t{::GetCurrentProcessId()} << 40) ^
+                        (std::uint64_t{::GetCurrentThreadId()} << 20) ^ (counter++ << 8) ^ attempt;
+  // splitmix64's finaliser, so that neighbouring inputs give unlike names.
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+  mixed ^= mixed >> 31;
+  constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  std::wstring suffix;
+  for (int i = 0; i < 6; ++i, mixed /= 36) suffix += kDigits[mixed % 36];
+  return suffix;
+}
+
+// The reparse data of a symbolic link or a junction, as FSCTL_GET_REPARSE_POINT
+// gives it (the layout Windows documents as REPARSE_DATA_BUFFER).
+struct LinkReparseData {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD substitute_offset;
+  WORD substitute_length;
+  WORD print_offset;
+  WORD print_length;
+};
+constexpr ULONG kSymbolicLinkRelative = 1;  // SYMLINK_FLAG_RELATIVE
+
+// Where the link at path points, as written in it; nullopt when path is no
+// symbolic link or junction.
+std::optional<std::wstring> LinkTarget(const std::wstring& path) {
+  UniqueHandle link(
+      ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!link.valid()) return std::nullopt;
+  std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  if (!::DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                         static_cast<DWORD>(data.size()), &size, nullptr) ||
+      size < sizeof(LinkReparseData)) {
+    return std::nullopt;
+  }
+  LinkReparseData header;
+  std::memcpy(&header, data.data(), sizeof header);
+  std::size_t names_at = sizeof header;
+  ULONG flags = 0;
+  if (header.tag == IO_REPARSE_TAG_SYMLINK) {
+    std::memcpy(&flags, data.data() + names_at, sizeof flags);
+    names_at += sizeof flags;
+  } else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    return std::nullopt;
+  }
+  auto name = [&](WORD offset, WORD length) {
+    if (names_at + offset + length > size) return std::wstring();
+    std::wstring text(length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data.data() + names_at + offset, length);
+    return text;
+  };
+  std::wstring target = name(header.print_offset, header.print_length);
+  if (target.empty()) {
+    target = name(header.substitute_offset, header.substitute_length);
+    if (target.rfind(L"\\??\\", 0) == 0) target.erase(0, 4);
+  }
+  if (target.empty()) return std::nullopt;
+  if (flags & kSymbolicLinkRelative) {
+    const std::size_t slash = path.find_last_of(L'\\');
+    target = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + target;
+  }
+  return target;
 }
 
 class Win32FileLock : public FileLock {
@@ -176,6 +320,17 @@ bool Win32FileSystem::Exists(const std::string& path) {
 bool Win32FileSystem::IsDirectory(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32FileSystem::IsRegularFile(const std::string& path) {
+  const Result<std::wstring> wide = WidePath(path);
+  if (!wide.ok()) return false;
+  UniqueHandle file(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION information;
+  return file.valid() && ::GetFileType(file.get()) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(file.get(), &information) &&
+         !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 Status Win32FileSystem::CreateDirectories(const std::string& path) {
@@ -230,6 +385,16 @@ Status Win32FileSystem::AppendLocked(const std::string& path,
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return Status::Error(LastErrorReason("open", path));
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    // A pipe or a device (NUL, a console): written to as it is, with no
+    // range to lock and nothing to take back.
+    for (std::string_view piece : pieces) {
+      if (Status written = WriteAll(file.get(), piece.data(), piece.size(), path); !written.ok()) {
+        return written;
+      }
+    }
+    return Status::Ok();
+  }
   // The whole range past any size a log reaches: the appenders of all
   // processes take turns here.
   OVERLAPPED whole = {};
@@ -270,15 +435,57 @@ Result<std::string> Win32FileSystem::CurrentDirectory() {
   return *std::move(folder);
 }
 
-Result<std::string> Win32FileSystem::ReadFile(const std::string& path) {
-  std::string content;
-  for (std::uint64_t offset = 0;;) {
-    Result<std::string> chunk = ReadAt(path, offset, 1 << 20);
-    if (!chunk.ok()) return chunk.status();
-    if (chunk->empty()) return content;
-    offset += chunk->size();
-    content += *chunk;
+Result<std::string> Win32FileSystem::ReadFile(const std::string& path, std::size_t limit) {
+  Result<std::wstring> wide = WidePath(path);
+  if (!wide.ok()) return wide.status();
+  const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
   }
+  UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = ::GetLastError();
+    const long code = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                          ? file_error::kNotFound
+                      : error == ERROR_ACCESS_DENIED ? file_error::kAccessDenied
+                                                     : 0;
+    return Status::Error(ErrorReason(error, "open", path), code);
+  }
+  LARGE_INTEGER size = {};
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
+    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+  }
+  const std::string too_large = path + ": larger than " + std::to_string(limit) + " bytes";
+  if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
+    return Status::Error(too_large, file_error::kNotRegular);
+  }
+  std::string content;
+  std::string chunk(65536, '\0');
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
+      return Status::Error(LastErrorReason("read", path));
+    }
+    if (read == 0) return content;
+    content.append(chunk, 0, read);
+    if (content.size() > limit) return Status::Error(too_large, file_error::kNotRegular);
+  }
+}
+
+std::string Win32FileSystem::ResolveLinks(const std::string& path) {
+  std::string resolved = path;
+  // As many reparse points as Windows follows in one name.
+  for (int hop = 0; hop < 63; ++hop) {
+    const Result<std::wstring> wide = WidePath(resolved);
+    if (!wide.ok()) return resolved;
+    const std::optional<std::wstring> target = LinkTarget(*wide);
+    if (!target) return resolved;
+    const std::optional<std::string> narrow = WideToSystem(*target);
+    if (!narrow) return resolved;
+    resolved = *narrow;
+  }
+  return resolved;
 }
 
 Result<std::string> Win32FileSystem::ReadAt(const std::string& path, std::uint64_t offset,
@@ -333,20 +540,8 @@ Status Win32FileSystem::ReplaceFile(const std::string& path, const std::string& 
   }
   file.Reset();
   if (written.ok()) {
-    // A reader that has the old file open without delete sharing (the C
-    // runtime's fopen) holds the rename off for a moment.
-    for (int attempt = 0;; ++attempt) {
-      if (::MoveFileExW(temporary.c_str(), wide->c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return Status::Ok();
-      }
-      const DWORD error = ::GetLastError();
-      if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) {
-        written = Status::Error(ErrorReason(error, "rename", path));
-        break;
-      }
-      ::Sleep(50);
-    }
+    written = MoveReplacing(temporary, *wide, MOVEFILE_WRITE_THROUGH, path);
+    if (written.ok()) return written;
   }
   ::DeleteFileW(temporary.c_str());
   return written;
@@ -357,9 +552,8 @@ Status Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   Result<std::wstring> wide_to = WidePath(to);
   if (!wide_from.ok()) return wide_from.status();
   if (!wide_to.ok()) return wide_to.status();
-  if (!::MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return Status::Error(LastErrorReason("rename", from));
-  }
+  if (Status moved = MoveReplacing(*wide_from, *wide_to, 0, from); !moved.ok()) return moved;
+  InheritFolderAccess(*wide_to);
   return Status::Ok();
 }
 
@@ -392,6 +586,20 @@ bool Win32FileSystem::IsExecutableFile(const std::string& path) {
   return extension == ".exe" || extension == ".com";
 }
 
+Result<std::string> Win32FileSystem::MakeUniqueFolder(const std::string& parent,
+                                                      const std::string& prefix) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string folder =
+        JoinPath(PathStyle::Windows, parent, prefix + WideToSystemLossy(UniqueSuffix(attempt)));
+    Result<std::wstring> wide = WidePath(folder);
+    if (!wide.ok()) return wide.status();
+    const DWORD error = CreatePrivateDirectory(*wide);
+    if (error == 0) return folder;
+    if (error != ERROR_ALREADY_EXISTS) return Status::Error(ErrorReason(error, "mkdir", folder));
+  }
+  return Status::Error("mkdir: " + parent + ": no free name for " + prefix);
+}
+
 Status Win32FileSystem::EnsurePrivateFolder(const std::string& path) {
   if (!IsAbsolutePath(PathStyle::Windows, path)) {
     return Status::Error("not an absolute folder: \"" + path + "\"");
@@ -399,7 +607,10 @@ Status Win32FileSystem::EnsurePrivateFolder(const std::string& path) {
   Result<std::wstring> wide = WidePath(path);
   if (!wide.ok()) return wide.status();
   if (::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (Status made = CreatePrivateDirectory(*wide, path); !made.ok()) return made;
+    if (const DWORD error = CreatePrivateDirectory(*wide);
+        error != 0 && error != ERROR_ALREADY_EXISTS) {
+      return Status::Error(ErrorReason(error, "mkdir", path));
+    }
   }
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -421,7 +632,7 @@ Status Win32FileSystem::RemoveTree(const std::string& path) {
     return Status::Error(path + ": not a folder of its own");
   }
   Status status = RemoveInside(*wide, path);
-  if (!::RemoveDirectoryW(wide->c_str()) && status.ok()) {
+  if (!RemoveWaiting(*wide, true) && status.ok()) {
     status = Status::Error(LastErrorReason("rmdir", path));
   }
   return status;

@@ -35,6 +35,8 @@ std::string Win32Places::PrivateBaseFolder() const {
   return RemoveTrailingSeparator(PathStyle::Windows, *folder);
 }
 
+std::string Win32Places::TemporaryFolder() const { return PrivateBaseFolder(); }
+
 std::optional<std::string> Win32Places::FontsFolder() const {
   wchar_t buffer[MAX_PATH + 1] = {};
   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_FONTS, nullptr, SHGFP_TYPE_CURRENT, buffer))) {

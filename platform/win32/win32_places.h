@@ -24,6 +24,9 @@ class Win32Places : public Places {
   // The user's temporary folder (GetTempPath) without its trailing
   // backslash; "" when it cannot be named in the active code page.
   std::string PrivateBaseFolder() const override;
+  // The same folder: it is the user's own already, and a folder made in it
+  // with a name nobody has is as safe as one made anywhere else.
+  std::string TemporaryFolder() const override;
   // The shell's fonts folder (CSIDL_FONTS).
   std::optional<std::string> FontsFolder() const override;
   std::string FontsFolderOrigin() const override { return "CSIDL_FONTS"; }

@@ -2,15 +2,25 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "platform/win32/command_line.h"
 #include "platform/win32/error_pipe.h"
+#include "platform/win32/termination_watch.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_file_system.h"
 
 namespace pagelark::win32 {
 
 namespace {
+
+// How long a child that was made to end may take to be gone.
+constexpr DWORD kTerminateWaitMs = 5000;
+// The exit code of a child the program ended.
+constexpr UINT kEndedByProgram = 1;
 
 // Environment names compare without regard to case on Windows.
 struct Caseless {
@@ -20,9 +30,23 @@ struct Caseless {
   }
 };
 
-// The inherited environment with the request's variables set over it, as
-// one block of zero-ended "NAME=value" entries and a closing zero.
+bool HasPrefix(const std::wstring& name, const std::wstring& prefix) {
+  return name.size() >= prefix.size() &&
+         ::CompareStringOrdinal(name.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The inherited environment without the variables the request leaves out
+// (names compared without regard to case, as Windows and Ghostscript's
+// getenv compare them), with the request's variables set over it, as one
+// block of zero-ended "NAME=value" entries and a closing zero.
 Result<std::wstring> ChildEnvironment(const SpawnRequest& request) {
+  std::vector<std::wstring> unset;
+  for (const std::string& prefix : request.unset_prefixes) {
+    const std::optional<std::wstring> wide = SystemToWide(prefix);
+    if (!wide) return Status::Error(prefix + ": not text in the active code page");
+    unset.push_back(*wide);
+  }
   std::map<std::wstring, std::wstring, Caseless> variables;
   std::vector<std::wstring> drive_folders;  // "=C:=C:\..." entries, kept as they are
   if (wchar_t* block = ::GetEnvironmentStringsW()) {
@@ -31,9 +55,12 @@ Result<std::wstring> ChildEnvironment(const SpawnRequest& request) {
       const std::size_t equals = text.find(L'=', 1);
       if (text[0] == L'=' || equals == std::wstring::npos) {
         drive_folders.push_back(text);
-      } else {
-        variables[text.substr(0, equals)] = text.substr(equals + 1);
+        continue;
       }
+      const std::wstring name = text.substr(0, equals);
+      bool left_out = false;
+      for (const std::wstring& prefix : unset) left_out = left_out || HasPrefix(name, prefix);
+      if (!left_out) variables[name] = text.substr(equals + 1);
     }
     ::FreeEnvironmentStringsW(block);
   }
@@ -52,18 +79,88 @@ Result<std::wstring> ChildEnvironment(const SpawnRequest& request) {
   return flat;
 }
 
-// One of the program's standard handles as an inheritable copy for the
-// child; none when the program has none.
-UniqueHandle InheritableCopy(DWORD which) {
-  HANDLE own = ::GetStdHandle(which);
+// Handles are made inheritable only while this is held, for the one child
+// being started: a child started on another thread at the same time would
+// otherwise inherit them too (and keep another child's pipe open).
+std::mutex& InheritanceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Inheritable while it exists; made under the inheritance lock.
+class InheritableWhileStarting {
+ public:
+  explicit InheritableWhileStarting(HANDLE handle) : handle_(handle) {
+    if (handle_ != nullptr)
+      ::SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  ~InheritableWhileStarting() {
+    if (handle_ != nullptr) ::SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, 0);
+  }
+  InheritableWhileStarting(const InheritableWhileStarting&) = delete;
+  InheritableWhileStarting& operator=(const InheritableWhileStarting&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The program's standard output as a copy for the child; none when the
+// program has none (a GUI program started without one).
+UniqueHandle OutputCopy() {
+  HANDLE own = ::GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE copy = nullptr;
   if (own == nullptr || own == INVALID_HANDLE_VALUE ||
-      !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE,
+      !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
     return UniqueHandle();
   }
   return UniqueHandle(copy);
 }
+
+// The null device, for the child's standard input: it has nothing to read.
+UniqueHandle NullDevice() {
+  return UniqueHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// The job every child is put in: it is closed only when the program ends,
+// and ends them then, even when the program itself is ended from outside.
+// Null where it cannot be had (a job the program is in that allows none).
+HANDLE ChildrenJob() {
+  static HANDLE job = [] {
+    HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (made != nullptr && !::SetInformationJobObject(made, JobObjectExtendedLimitInformation,
+                                                      &limits, sizeof limits)) {
+      ::CloseHandle(made);
+      made = nullptr;
+    }
+    return made;
+  }();
+  return job;
+}
+
+// Ghostscript for Windows' name for an inherited handle: "%handle%" and the
+// handle's value in eight hexadecimal digits.
+std::string HandleDeviceName(HANDLE handle) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%%handle%%%08lX",
+                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
+  return name;
+}
+
+class Win32InheritedFile : public InheritedFile {
+ public:
+  explicit Win32InheritedFile(UniqueHandle file)
+      : file_(std::move(file)), name_(HandleDeviceName(file_.get())) {}
+  const std::string& child_name() const override { return name_; }
+  HANDLE handle() const { return file_.get(); }
+
+ private:
+  UniqueHandle file_;
+  std::string name_;
+};
 
 class Win32ChildProcess : public ChildProcess {
  public:
@@ -71,7 +168,7 @@ class Win32ChildProcess : public ChildProcess {
       : process_(std::move(process)), reader_(std::move(read_end)) {}
 
   ~Win32ChildProcess() override {
-    // A child is never stopped by us; it is waited for.
+    // A child is not left running: it is waited for.
     Finish();
   }
 
@@ -81,17 +178,22 @@ class Win32ChildProcess : public ChildProcess {
     for (;;) {
       // An ended child comes first: what it wrote is drained after the wait.
       if (::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) return WaitOutcome::kEnded;
+      if (TerminationWasRequested()) return WaitOutcome::kInterrupted;
       if (reader_.Collect()) return WaitOutcome::kOutputWaiting;
       const ULONGLONG now = ::GetTickCount64();
       const DWORD remaining = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-      HANDLE handles[2] = {process_.get(), reader_.ready_event()};
-      const DWORD count = handles[1] != nullptr ? 2 : 1;
+      HANDLE handles[3] = {process_.get()};
+      DWORD count = 1;
+      if (HANDLE requested = TerminationEvent()) handles[count++] = requested;
+      const DWORD pipe_index = count;
+      if (HANDLE ready = reader_.ready_event()) handles[count++] = ready;
       const DWORD woke = ::WaitForMultipleObjects(count, handles, FALSE, remaining);
       if (woke == WAIT_OBJECT_0) return WaitOutcome::kEnded;
-      if (woke == WAIT_OBJECT_0 + 1) {
+      if (woke == WAIT_OBJECT_0 + pipe_index && pipe_index < count) {
         if (reader_.Collect()) return WaitOutcome::kOutputWaiting;
         continue;  // the pipe closed: the child alone is waited for
       }
+      if (woke > WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count) continue;  // the request
       if (woke == WAIT_TIMEOUT || woke == WAIT_FAILED) return WaitOutcome::kTimedOut;
     }
   }
@@ -100,6 +202,14 @@ class Win32ChildProcess : public ChildProcess {
 
   Result<std::size_t> Read(char* into, std::size_t count) override {
     return reader_.Read(into, count);
+  }
+
+  // A console program without a window of its own has nothing that could
+  // ask it to end (no signals, no shared console): it is ended at once.
+  void Terminate() override {
+    if (ended_ || ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) return;
+    ::TerminateProcess(process_.get(), kEndedByProgram);
+    ::WaitForSingleObject(process_.get(), kTerminateWaitMs);
   }
 
   ExitStatus Finish() override {
@@ -122,6 +232,24 @@ class Win32ChildProcess : public ChildProcess {
 
 }  // namespace
 
+Result<std::unique_ptr<InheritedFile>> Win32ProcessService::OpenForChild(const std::string& path) {
+  Result<std::wstring> wide = WidePath(path);
+  if (!wide.ok()) return wide.status();
+  // Shared for reading, writing and deleting, as a POSIX open leaves a file
+  // to others; opening never waits (a pipe without a free instance fails).
+  UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return Status::Error(LastErrorReason("open", path));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Status::Error(path + ": not a regular file", kNotARegularFile);
+  }
+  return std::unique_ptr<InheritedFile>(new Win32InheritedFile(std::move(file)));
+}
+
 Result<std::unique_ptr<ErrorPipe>> Win32ProcessService::CreateErrorPipe() {
   Result<std::unique_ptr<Win32ErrorPipe>> pipe = Win32ErrorPipe::Create();
   if (!pipe.ok()) return pipe.status();
@@ -131,7 +259,9 @@ Result<std::unique_ptr<ErrorPipe>> Win32ProcessService::CreateErrorPipe() {
 Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequest& request,
                                                                  std::unique_ptr<ErrorPipe> pipe) {
   auto* error_pipe = dynamic_cast<Win32ErrorPipe*>(pipe.get());
-  if (error_pipe == nullptr || request.arguments.empty()) {
+  const auto* input = dynamic_cast<const Win32InheritedFile*>(request.input);
+  if (error_pipe == nullptr || request.arguments.empty() ||
+      (request.input != nullptr && input == nullptr)) {
     return Status::Error("no pipe or program");
   }
   std::vector<std::wstring> arguments;
@@ -144,24 +274,42 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
   if (!command_line) return Status::Error(request.arguments[0] + ": a program name with a quote");
   Result<std::wstring> environment = ChildEnvironment(request);
   if (!environment.ok()) return environment.status();
+  std::optional<std::wstring> folder;
+  if (!request.working_directory.empty()) {
+    folder = SystemToWide(request.working_directory);
+    if (!folder)
+      return Status::Error(request.working_directory + ": not a name in the active code page");
+  }
 
-  UniqueHandle input = InheritableCopy(STD_INPUT_HANDLE);
-  UniqueHandle output = InheritableCopy(STD_OUTPUT_HANDLE);
+  UniqueHandle null_device = NullDevice();
+  if (!null_device.valid()) return Status::Error(LastErrorReason("open", "NUL"));
+  UniqueHandle output = OutputCopy();
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = input.get();
+  startup.hStdInput = null_device.get();
   startup.hStdOutput = output.get();
   startup.hStdError = error_pipe->write_end.get();
   PROCESS_INFORMATION started = {};
-  // The program is named exactly: nothing is searched for and no extension
-  // added. No console window opens for it.
-  if (!::CreateProcessW(arguments[0].c_str(), command_line->data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment->data(), nullptr,
-                        &startup, &started)) {
-    return Status::Error(LastErrorReason("CreateProcess", request.arguments[0]));
+  {
+    const std::lock_guard<std::mutex> only_this_child(InheritanceLock());
+    const InheritableWhileStarting inherited[] = {
+        InheritableWhileStarting(null_device.get()), InheritableWhileStarting(output.get()),
+        InheritableWhileStarting(error_pipe->write_end.get()),
+        InheritableWhileStarting(input != nullptr ? input->handle() : nullptr)};
+    // The program is named exactly: nothing is searched for and no extension
+    // added. No console window opens for it. It is held until it is in the
+    // job, so that nothing it starts escapes the job either.
+    if (!::CreateProcessW(arguments[0].c_str(), command_line->data(), nullptr, nullptr, TRUE,
+                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                          environment->data(), folder ? folder->c_str() : nullptr, &startup,
+                          &started)) {
+      return Status::Error(LastErrorReason("CreateProcess", request.arguments[0]));
+    }
   }
+  if (HANDLE job = ChildrenJob()) ::AssignProcessToJobObject(job, started.hProcess);
+  ::ResumeThread(started.hThread);
   ::CloseHandle(started.hThread);
   // Only the child writes now, so the pipe reports its end when the child
   // (and anything it left running) has closed it.
@@ -169,5 +317,11 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
   return std::unique_ptr<ChildProcess>(
       new Win32ChildProcess(UniqueHandle(started.hProcess), std::move(error_pipe->read_end)));
 }
+
+std::unique_ptr<TerminationWatch> Win32ProcessService::WatchForTermination() {
+  return WatchTermination();
+}
+
+bool Win32ProcessService::TerminationRequested() { return TerminationWasRequested(); }
 
 }  // namespace pagelark::win32

@@ -1,6 +1,9 @@
 // Child processes on Windows: CreateProcess with a command line quoted by the
-// C runtime's rules, hidden, standard error on a pipe read with overlapped
-// reads, so that a wait ends as soon as the child has written or ended.
+// C runtime's rules, hidden, in a job that ends them with the program,
+// standard error on a pipe read with overlapped reads, so that a wait ends as
+// soon as the child has written or ended, or the program is asked to end.
+// Safe to use from several threads at once: only the child being started
+// can inherit a handle.
 #pragma once
 
 #include "platform/process.h"
@@ -9,9 +12,14 @@ namespace pagelark::win32 {
 
 class Win32ProcessService : public ProcessService {
  public:
+  // CreateFile for reading, shared as a POSIX open is, a file on disk only;
+  // the child reads it as Ghostscript's %handle%NNNNNNNN.
+  Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) override;
   Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() override;
   Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,
                                               std::unique_ptr<ErrorPipe> pipe) override;
+  std::unique_ptr<TerminationWatch> WatchForTermination() override;
+  bool TerminationRequested() override;
 };
 
 }  // namespace pagelark::win32

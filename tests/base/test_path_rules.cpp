@@ -124,5 +124,19 @@ TEST(PathRules, WindowsPathsInADoubleByteCodePageSplitAtCharactersOnly) {
   EXPECT_EQ(LastComponent(PathStyle::Posix, "/in/" + hyo), hyo);
 }
 
+// Windows' file systems ignore case: "R_001.jpg" and "r_001.jpg" are one
+// file there, two on Linux. A double-byte character whose second byte is a
+// capital's ("ア" is 0x83 0x41) is not another character folded.
+TEST(PathRules, NamesCompareAsTheFileSystemComparesThem) {
+  const std::string a = "\x83\x41";   // ア
+  const std::string di = "\x83\x61";  // ヂ
+  EXPECT_EQ(NameForComparison(PathStyle::Posix, "R_001.JPG"), "R_001.JPG");
+  EXPECT_EQ(NameForComparison(PathStyle::Windows, "C:\\Out\\R_001.JPG"), "c:\\out\\r_001.jpg");
+  SetWindowsPathCodePage(CodePage::kShiftJis);
+  EXPECT_EQ(NameForComparison(PathStyle::Windows, a + "B.pdf"), a + "b.pdf");
+  EXPECT_NE(NameForComparison(PathStyle::Windows, a), NameForComparison(PathStyle::Windows, di));
+  SetWindowsPathCodePage(CodePage::kSingleByte);
+}
+
 }  // namespace
 }  // namespace pagelark

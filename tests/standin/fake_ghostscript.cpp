@@ -12,16 +12,16 @@
 //   pages N                writes N page files by the output pattern
 //   cut-page N             writes page N cut off, as on a full disk
 //   record PATH            appends the arguments, TMPDIR (and on Windows TEMP
-//                          and TMP), the current folder and, on POSIX, the
-//                          variables whose names begin with GS to PATH
+//                          and TMP), the current folder and the variables
+//                          whose names begin with GS to PATH
 //   check-library          fails (exit 4) unless the -I folder holds a cidfmap
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
 //
 // Built for Windows it is gswin32c.exe: like Ghostscript there it reads its
-// arguments as UTF-16 and holds them as UTF-8, names files by them, and
-// records TEMP as well.
+// arguments as UTF-16 and holds them as UTF-8, names files by them, reads
+// an inherited handle named %handle%NNNNNNNN, and records TEMP as well.
 #include <signal.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -179,10 +179,33 @@ std::string FakeImage(const std::string& name, int page) {
   return "\xFF\xD8" + text + "\xFF\xD9";
 }
 
+#ifdef _WIN32
+// Ghostscript for Windows' %handle%NNNNNNNN: an inherited handle, in hex.
+bool ReadHandleDevice(const std::string& name, std::string& content) {
+  constexpr const char kDevice[] = "%handle%";
+  if (name.rfind(kDevice, 0) != 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(
+      static_cast<std::uintptr_t>(std::strtoul(name.c_str() + sizeof kDevice - 1, nullptr, 16)));
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(handle, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    content.append(buffer, read);
+  }
+  return true;
+}
+#endif
+
 std::string ReadScript(int argc, char** argv) {
   if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
-  std::ifstream in(FilePath(ArgumentAfter(argc, argv, "-f")), std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string input = ArgumentAfter(argc, argv, "-f");
+  std::string content;
+#ifdef _WIN32
+  if (!ReadHandleDevice(input, content))
+#endif
+  {
+    std::ifstream in(FilePath(input), std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (content.rfind("#!fake-gs", 0) == 0) return content;
   return "pages 1";
 }
@@ -242,7 +265,11 @@ int Run(int argc, char** argv) {
 #endif
       std::error_code no_folder;
       out << "cwd=" << std::filesystem::current_path(no_folder).string() << "\n";
-#ifndef _WIN32
+#ifdef _WIN32
+      for (wchar_t** entry = _wenviron; entry != nullptr && *entry != nullptr; ++entry) {
+        if (_wcsnicmp(*entry, L"GS", 2) == 0) out << Utf8(*entry) << "\n";
+      }
+#else
       for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "GS", 2) == 0) out << *entry << "\n";
       }

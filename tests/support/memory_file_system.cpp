@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace pagelark::testing {
 
@@ -95,7 +96,7 @@ std::string MemoryFileSystem::ResolveLinks(const std::string& path) {
 
 Result<std::string> MemoryFileSystem::ReadAt(const std::string& path, std::uint64_t offset,
                                              std::size_t length) {
-  Result<std::string> whole = ReadFile(path, std::size_t{1} << 40);
+  Result<std::string> whole = ReadFile(path, std::numeric_limits<std::size_t>::max());
   if (!whole.ok() || offset >= whole->size()) return whole.ok() ? std::string() : whole;
   return whole->substr(offset, length);
 }

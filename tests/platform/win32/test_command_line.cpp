@@ -81,7 +81,9 @@ TEST(CommandLine, ChildGetsTheVectorBack) {
   const std::string record = testing::win32::Utf8(dir / L"args.txt");
   const std::string program =
       testing::win32::Utf8(testing::win32::DosPath(STANDIN_GHOSTSCRIPT_PATH));
-  SpawnRequest request{{program}, {{"FAKE_GS_SCRIPT", "record " + record}}};
+  SpawnRequest request;
+  request.arguments = {program};
+  request.environment = {{"FAKE_GS_SCRIPT", "record " + record}};
   std::string expected = program + "\n";
   for (const std::wstring& argument : kHostile) {
     const std::optional<std::string> narrow =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <thread>
 
 #include "ghostscript/work_folder.h"
@@ -42,7 +43,6 @@ TEST_F(FileSystemForm, WorkFolderStaysUntilTheLastInstanceEnds) {
   Result<WorkFolder> second = OpenWorkFolder(files_, places);
   ASSERT_TRUE(second.ok()) << second.reason();
   EXPECT_EQ(first->path, Path(L"base\\Pagelark"));
-  EXPECT_EQ(first->temporary, Path(L"base\\Pagelark\\tmp"));
   ASSERT_TRUE(files_.ReplaceFile(first->path + "\\cidfmap", "map", 0600).ok());
 
   EXPECT_TRUE(CloseWorkFolder(files_, *first).ok());
@@ -119,6 +119,101 @@ TEST_F(FileSystemForm, StampChangesWhenAFileIsWrittenAgain) {
   ASSERT_TRUE(after);
   EXPECT_NE(*before, *after);
   EXPECT_EQ(files_.Stamp(Path(L"none.png")), std::nullopt);
+}
+
+TEST_F(FileSystemForm, OnlyRegularFilesAreReadWhole) {
+  testing::win32::WriteFile(dir_ / L"map", "0123456789");
+  testing::win32::MakeDirs(dir_ / L"folder");
+  EXPECT_EQ(*files_.ReadFile(Path(L"map"), 10), "0123456789");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t limit;
+    long code;
+  } cases[] = {
+      {"larger than the limit", Path(L"map"), 9, file_error::kNotRegular},
+      {"a folder", Path(L"folder"), 100, file_error::kNotRegular},
+      {"the null device", "NUL", 100, file_error::kNotRegular},
+      {"missing", Path(L"none"), 100, file_error::kNotFound},
+      {"in a missing folder", Path(L"none\\map"), 100, file_error::kNotFound},
+  };
+  for (const Case& c : cases) {
+    const Result<std::string> read = files_.ReadFile(c.path, c.limit);
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.status().code(), c.code) << c.name << ": " << read.reason();
+  }
+  EXPECT_TRUE(files_.IsRegularFile(Path(L"map")));
+  for (const std::string& other : {Path(L"folder"), std::string("NUL"), Path(L"none")}) {
+    EXPECT_FALSE(files_.IsRegularFile(other)) << other;
+  }
+  EXPECT_EQ(files_.ResolveLinks(Path(L"map")), Path(L"map"));
+}
+
+// Staging folders are made from the batch's threads at once, and by other
+// instances in the same output folder: every one is new.
+TEST_F(FileSystemForm, UniqueFoldersAreNewFromEveryThread) {
+  constexpr int kThreads = 8, kEach = 25;
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < kEach; ++n) {
+        Result<std::string> folder = files_.MakeUniqueFolder(Path(L""), ".pagelark-");
+        if (folder.ok()) made[i].push_back(*folder);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> distinct;
+  for (const std::vector<std::string>& folders : made) {
+    EXPECT_EQ(folders.size(), static_cast<std::size_t>(kEach));
+    for (const std::string& folder : folders) {
+      EXPECT_EQ(folder.rfind(Path(L".pagelark-"), 0), 0u) << folder;
+      EXPECT_TRUE(files_.IsDirectory(folder)) << folder;
+      distinct.insert(folder);
+    }
+  }
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_FALSE(files_.MakeUniqueFolder(Path(L"none"), ".pagelark-").ok());
+}
+
+TEST_F(FileSystemForm, RenameReplacesAFileOrALinkAndNeverWritesThrough) {
+  testing::win32::WriteFile(dir_ / L"victim.txt", "the victim's");
+  testing::win32::WriteFile(dir_ / L"a_001.jpg", "earlier");
+  ASSERT_TRUE(
+      CreateSymbolicLinkW((dir_ / L"a_002.jpg").c_str(), (dir_ / L"victim.txt").c_str(), 0));
+  for (const wchar_t* name : {L"a_001.jpg", L"a_002.jpg"}) {
+    testing::win32::WriteFile(dir_ / L"page", "new page");
+    const Status moved = files_.Rename(Path(L"page"), Path(name));
+    EXPECT_TRUE(moved.ok()) << moved.reason();
+    EXPECT_EQ(testing::win32::ReadFile(dir_ / name), "new page");
+  }
+  EXPECT_EQ(testing::win32::ReadFile(dir_ / L"victim.txt"), "the victim's");
+  EXPECT_FALSE(testing::win32::Exists(dir_ / L"page"));
+  EXPECT_FALSE(files_.Rename(Path(L"none"), Path(L"a_001.jpg")).ok());
+}
+
+// A viewer, or the shell making a thumbnail, may hold the image that is
+// replaced without delete sharing for a moment.
+TEST_F(FileSystemForm, RenameWaitsForAReaderOfTheImageItReplaces) {
+  testing::win32::WriteFile(dir_ / L"a_001.jpg", "earlier");
+  testing::win32::WriteFile(dir_ / L"page", "new page");
+  FILE* viewer = _wfopen((dir_ / L"a_001.jpg").c_str(), L"rb");
+  ASSERT_NE(viewer, nullptr);
+  std::thread closer([viewer] {
+    Sleep(300);
+    std::fclose(viewer);
+  });
+  const Status moved = files_.Rename(Path(L"page"), Path(L"a_001.jpg"));
+  closer.join();
+  EXPECT_TRUE(moved.ok()) << moved.reason();
+  EXPECT_EQ(testing::win32::ReadFile(dir_ / L"a_001.jpg"), "new page");
+}
+
+// A log that is a device or a pipe has no range to lock: it is written to.
+TEST_F(FileSystemForm, AppendWritesToTheNullDeviceAndFailsAtOnceWhereNoFileCanBe) {
+  EXPECT_TRUE(files_.AppendLocked("NUL", {"record\r\n"}).ok());
+  EXPECT_FALSE(files_.AppendLocked(Path(L"none\\run.log"), {"record\r\n"}).ok());
 }
 
 TEST_F(FileSystemForm, NamesInTheCodePageWorkAndOthersAreRefused) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 #include "core/runner.h"
 #include "platform/win32/error_pipe.h"
 #include "tests/support/recording_ui.h"
@@ -19,7 +22,40 @@ using testing::win32::Utf8;
 std::string StandInPath() { return Utf8(DosPath(STANDIN_GHOSTSCRIPT_PATH)); }
 
 SpawnRequest StandIn(const std::string& script) {
-  return {{StandInPath()}, {{"FAKE_GS_SCRIPT", script}}};
+  SpawnRequest request;
+  request.arguments = {StandInPath()};
+  request.environment = {{"FAKE_GS_SCRIPT", script}};
+  return request;
+}
+
+// The current folder, as the stand-in records it.
+std::string CurrentFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH + 1, folder);
+  return Utf8(folder);
+}
+
+// A variable of this process for as long as it exists.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+    SetEnvironmentVariableW(name, value);
+  }
+  ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
+
+ private:
+  const wchar_t* name_;
+};
+
+bool Inheritable(HANDLE handle) {
+  DWORD flags = 0;
+  return GetHandleInformation(handle, &flags) && (flags & HANDLE_FLAG_INHERIT);
+}
+
+// The handle a %handle%NNNNNNNN name stands for.
+HANDLE NamedHandle(const std::string& name) {
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(
+      std::strtoul(name.substr(std::string("%handle%").size()).c_str(), nullptr, 16)));
 }
 
 class ProcessForm : public ::testing::Test {
@@ -66,7 +102,9 @@ TEST_F(ProcessForm, ResultAndCapturedTextByHowTheChildEnds) {
 }
 
 TEST_F(ProcessForm, MissingProgramShowsOneBox) {
-  const CaptureResult capture = Run({{"C:\\nonexistent\\bin\\gswin32c.exe", "-dSAFER"}, {}});
+  SpawnRequest request;
+  request.arguments = {"C:\\nonexistent\\bin\\gswin32c.exe", "-dSAFER"};
+  const CaptureResult capture = Run(request);
   EXPECT_FALSE(capture.succeeded);
   EXPECT_TRUE(capture.text.empty());
   ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -101,7 +139,130 @@ TEST_F(ProcessForm, EnvironmentAndArgumentsReachTheChild) {
   EXPECT_TRUE(Run(request).succeeded);
   EXPECT_EQ(testing::win32::ReadFile(dir / L"args.txt"),
             StandInPath() + "\n-dSAFER\ntwo words\nTMPDIR=\nTEMP=C:\\work\\tmp\nTMP=" +
-                testing::win32::Utf8(_wgetenv(L"TMP") ? _wgetenv(L"TMP") : L"") + "\n--\n");
+                testing::win32::Utf8(_wgetenv(L"TMP") ? _wgetenv(L"TMP") : L"") +
+                "\ncwd=" + CurrentFolder() + "\n--\n");
+}
+
+// The staging folder as the child's current folder; Ghostscript's option
+// variables left out by their names' beginning, without regard to case.
+TEST_F(ProcessForm, FolderAndLeftOutVariablesReachTheChild) {
+  testing::win32::WinTempDir dir;
+  const std::string record = Utf8(dir / L"args.txt");
+  const ScopedVariable options(L"GS_OPTIONS", L"-dNOSAFER");
+  const ScopedVariable library(L"gs_lib", L"C:\\mine");
+  const ScopedVariable viewer(L"GSVIEW", L"kept");
+  SpawnRequest request = StandIn("record " + record);
+  request.working_directory = Utf8(dir.path());
+  request.unset_prefixes = {"GS_"};
+  EXPECT_TRUE(Run(request).succeeded);
+  const std::string seen = testing::win32::ReadFile(dir / L"args.txt");
+  EXPECT_NE(seen.find("\ncwd=" + Utf8(dir.path()) + "\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("GS_OPTIONS"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("gs_lib"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\nGSVIEW=kept\n"), std::string::npos) << seen;
+}
+
+// The child's standard input is NUL, whatever the program's own is.
+TEST_F(ProcessForm, ChildReadsNothingOfTheProgramsInput) {
+  testing::win32::WinTempDir dir;
+  testing::win32::WriteFile(dir / L"input.txt", "the program's own input\n");
+  // Inheritable, as a program's standard input usually is.
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE input = CreateFileW((dir / L"input.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                             &inherited, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  const HANDLE own = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, input);
+  const CaptureResult capture = Run(StandIn("stdin-to-stderr"));
+  SetStdHandle(STD_INPUT_HANDLE, own);
+  CloseHandle(input);
+  EXPECT_TRUE(capture.succeeded);
+  EXPECT_EQ(capture.text.str(), "");
+}
+
+// The child reads the file that was opened, under the name the handle
+// device gives it, even after another file has taken the name; only the
+// child it is handed to inherits it.
+TEST_F(ProcessForm, OpenedInputIsWhatTheChildReads) {
+  testing::win32::WinTempDir dir;
+  testing::win32::WriteFile(dir / L"in.pdf", "#!fake-gs\nstderr the opened file\\n\n");
+  Result<std::unique_ptr<InheritedFile>> opened =
+      processes_.OpenForChild(testing::win32::ToSystem(Utf8(dir / L"in.pdf")));
+  ASSERT_TRUE(opened.ok()) << opened.reason();
+  const std::string name = (*opened)->child_name();
+  ASSERT_EQ(name.rfind("%handle%", 0), 0u) << name;
+  EXPECT_EQ(name.size(), 16u) << name;
+  ASSERT_TRUE(MoveFileW((dir / L"in.pdf").c_str(), (dir / L"moved.pdf").c_str()));
+  testing::win32::WriteFile(dir / L"in.pdf", "#!fake-gs\nstderr another file\\n\n");
+  EXPECT_FALSE(Inheritable(NamedHandle(name)));
+
+  SpawnRequest request;
+  request.arguments = {StandInPath(), "-f" + name};
+  request.input = opened->get();
+  const CaptureResult capture = Run(request);
+  EXPECT_TRUE(capture.succeeded);
+  EXPECT_EQ(capture.text.str(), "the opened file\n");
+  EXPECT_FALSE(Inheritable(NamedHandle(name))) << "left inheritable for the next child";
+
+  // Not handed over, the name means nothing in the child.
+  request.input = nullptr;
+  EXPECT_EQ(Run(request).text.str(), "");
+}
+
+TEST_F(ProcessForm, OnlyFilesOnDiskAreOpenedForTheChild) {
+  testing::win32::WinTempDir dir;
+  testing::win32::MakeDirs(dir / L"folder");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool not_a_file;  // refused as no regular file rather than as unopenable
+  } cases[] = {
+      {"missing", testing::win32::ToSystem(Utf8(dir / L"none.pdf")), false},
+      {"a folder", testing::win32::ToSystem(Utf8(dir / L"folder")), false},
+      {"the null device", "NUL", true},
+      {"not a name of the code page", std::string("C:\\\x82.pdf", 7), false},
+  };
+  for (const Case& c : cases) {
+    Result<std::unique_ptr<InheritedFile>> opened = processes_.OpenForChild(c.path);
+    ASSERT_FALSE(opened.ok()) << c.name;
+    EXPECT_EQ(opened.status().code() == kNotARegularFile, c.not_a_file) << c.name;
+    EXPECT_FALSE(opened.reason().empty()) << c.name;
+  }
+}
+
+TEST_F(ProcessForm, TerminateEndsAChildThatWouldRunOn) {
+  Result<std::unique_ptr<ChildProcess>> child =
+      processes_.Start(StandIn("sleep 30000"), std::move(processes_.CreateErrorPipe()).value());
+  ASSERT_TRUE(child.ok()) << child.reason();
+  EXPECT_EQ((*child)->Wait(std::chrono::milliseconds(100)), WaitOutcome::kTimedOut);
+  const ULONGLONG before = GetTickCount64();
+  (*child)->Terminate();
+  EXPECT_EQ((*child)->Wait(std::chrono::milliseconds(0)), WaitOutcome::kEnded);
+  EXPECT_FALSE((*child)->Finish().Succeeded());
+  EXPECT_LT(GetTickCount64() - before, 5000u);
+}
+
+// The batch runs several children at once, each started on a thread of its
+// own: each capture holds its own child's output, all of it.
+TEST_F(ProcessForm, ChildrenStartedFromSeveralThreadsKeepTheirOwnOutput) {
+  constexpr int kChildren = 8;
+  std::vector<CaptureResult> captures(kChildren);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kChildren; ++i) {
+    threads.emplace_back([&, i] {
+      RecordingMessageBoxes boxes;
+      const std::string script = "stderr child " + std::to_string(i) + "\\n\nsleep " +
+                                 std::to_string(50 * (kChildren - i)) + "\nstderr-fill 20000 1000";
+      captures[i] = RunAndCapture(StandIn(script), {processes_, boxes, [] {}});
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kChildren; ++i) {
+    EXPECT_TRUE(captures[i].succeeded) << i;
+    const std::string own = "child " + std::to_string(i) + "\n";
+    EXPECT_EQ(captures[i].text.str().substr(0, own.size()), own) << i;
+    EXPECT_EQ(captures[i].text.size(), own.size() + 20000) << i;
+  }
 }
 
 TEST_F(ProcessForm, NamesInTheCodePageReachTheChildAsTheirCharacters) {

@@ -108,6 +108,41 @@ TEST_F(PagelarkExe, NameOutsideTheCodePageIsRefusedWithItsReason) {
   EXPECT_FALSE(Exists(In(L"\xD55C_001.jpg")));
 }
 
+// They answer on standard output and touch nothing: no settings are
+// written and Ghostscript is not looked for.
+TEST_F(PagelarkExe, HelpAndVersionAnswerOnStandardOutput) {
+  DeleteKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Artifex");
+  const Ran help = Run({L"--help"});
+  EXPECT_EQ(help.exit_code, 0u);
+  const std::string usage = FromSystem(help.output);
+  EXPECT_EQ(usage.rfind("使い方: pagelark", 0), 0u) << usage;
+  EXPECT_NE(usage.find("設定の保存先: HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark"),
+            std::string::npos)
+      << usage;
+  const Ran version = Run({L"-quiet", L"--version"});
+  EXPECT_EQ(version.exit_code, 0u);
+  EXPECT_EQ(version.output.rfind("Pagelark ", 0), 0u) << version.output;
+  EXPECT_EQ(QuerySettings().find("DPI"), std::string::npos) << "settings were written";
+}
+
+// A GUI program started without standard output (from the shell, a
+// shortcut) shows the answer instead of saying nothing.
+TEST_F(PagelarkExe, VersionWithoutStandardOutputIsShownInABox) {
+  std::wstring line = CommandLineOf({ProgramPath(), L"--version"});
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // and none of them
+  PROCESS_INFORMATION started = {};
+  ASSERT_TRUE(CreateProcessW(ProgramPath().c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, nullptr, &startup, &started));
+  CloseHandle(started.hThread);
+  HWND box = WaitForWindow(started.dwProcessId, L"pagelark", L"");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(HasText(ChildTexts(box), "Pagelark "));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(Finish(started.hProcess), 0u);
+}
+
 TEST_F(PagelarkExe, MissingGhostscriptIsExitOne) {
   DeleteKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Artifex");
   Input(L"a.pdf", "pages 1");
@@ -141,9 +176,15 @@ TEST_F(PagelarkExe, HighestVersionIsRunAndTheWorkFolderGoes) {
       << arguments;
   EXPECT_NE(arguments.find("\n-I" + work + "\n"), std::string::npos) << arguments;
   EXPECT_NE(arguments.find("\n-r72\n"), std::string::npos);
-  EXPECT_NE(arguments.find("\n-sOutputFile=" + Utf8(In(L"a_%03d.jpg")) + "\n"), std::string::npos);
-  EXPECT_NE(arguments.find("\n-f" + Utf8(In(L"a.pdf")) + "\n"), std::string::npos);
-  EXPECT_NE(arguments.find("\nTEMP=" + work + "\\tmp\n"), std::string::npos) << arguments;
+  // Ghostscript sees no name of the user's: the input is a handle it
+  // inherited, the pages plain names in the run's staging folder, which is
+  // its current folder and holds its temporary folder.
+  EXPECT_NE(arguments.find("\n-sOutputFile=p_%03d.jpg\n"), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("\n-f%handle%"), std::string::npos) << arguments;
+  EXPECT_EQ(arguments.find(Utf8(In(L"a.pdf"))), std::string::npos) << arguments;
+  EXPECT_NE(arguments.find("\nTEMP=tmp\nTMP=tmp\ncwd=" + Utf8(In(L".pagelark-"))),
+            std::string::npos)
+      << arguments;
   EXPECT_FALSE(Exists(Wide(work))) << "the work folder was left behind";
 }
 

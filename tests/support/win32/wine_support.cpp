@@ -1,5 +1,7 @@
 #include "tests/support/win32/wine_support.h"
 
+#include <tlhelp32.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -138,7 +140,8 @@ std::wstring CommandLineOf(const std::vector<std::wstring>& arguments) {
 
 HANDLE StartProgram(const std::vector<std::wstring>& arguments,
                     const std::vector<std::pair<std::wstring, std::wstring>>& environment,
-                    const std::wstring& output_file, const std::wstring& folder) {
+                    const std::wstring& output_file, const std::wstring& folder,
+                    const std::wstring& input_file) {
   std::vector<std::pair<std::wstring, std::wstring>> saved;
   for (const auto& [name, value] : environment) {
     wchar_t old[32768];
@@ -151,6 +154,10 @@ HANDLE StartProgram(const std::vector<std::wstring>& arguments,
                       ? INVALID_HANDLE_VALUE
                       : CreateFileW(output_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE input = input_file.empty()
+                     ? INVALID_HANDLE_VALUE
+                     : CreateFileW(input_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   if (output != INVALID_HANDLE_VALUE) {
@@ -158,12 +165,17 @@ HANDLE StartProgram(const std::vector<std::wstring>& arguments,
     startup.hStdOutput = output;
     startup.hStdError = output;
   }
+  if (input != INVALID_HANDLE_VALUE) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+  }
   std::wstring line = CommandLineOf(arguments);
   PROCESS_INFORMATION started = {};
   const BOOL ok =
       CreateProcessW(arguments[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      folder.empty() ? nullptr : folder.c_str(), &startup, &started);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   for (const auto& [name, value] : saved) {
     SetEnvironmentVariableW(name.c_str(),
                             value == std::wstring(1, L'\0') ? nullptr : value.c_str());
@@ -298,6 +310,76 @@ HWND WaitForWindow(DWORD process_id, const std::wstring& caption, const std::wst
     Sleep(100);
   } while (GetTickCount64() < deadline);
   return nullptr;
+}
+
+namespace {
+
+struct ClassSearch {
+  DWORD process_id;
+  const std::wstring* window_class;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK ConsiderWindowClass(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<ClassSearch*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  if (owner != search->process_id || *search->window_class != name) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForWindowOfClass(DWORD process_id, const std::wstring& window_class, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  do {
+    ClassSearch search{process_id, &window_class};
+    EnumWindows(&ConsiderWindowClass, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(50);
+  } while (GetTickCount64() < deadline);
+  return nullptr;
+}
+
+std::vector<HANDLE> ChildProcesses(DWORD process_id, const std::wstring& executable) {
+  std::vector<HANDLE> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return children;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != process_id ||
+        _wcsicmp(entry.szExeFile, executable.c_str()) != 0) {
+      continue;
+    }
+    if (HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+      children.push_back(child);
+    }
+  }
+  CloseHandle(snapshot);
+  return children;
+}
+
+bool WaitForFile(const std::wstring& path, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  while (!Exists(path)) {
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+std::vector<std::wstring> NamesStartingWith(const std::wstring& folder,
+                                            const std::wstring& prefix) {
+  std::vector<std::wstring> names;
+  for (const std::wstring& name : ListFolder(folder)) {
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
 }
 
 std::vector<std::wstring> ChildTexts(HWND window) {

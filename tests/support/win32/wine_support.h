@@ -54,9 +54,11 @@ struct Ran {
 
 // Starts a program with the arguments and environment changes ("NAME" to a
 // value), its output into a file; the process handle, or null.
+// Its standard input is input_file when one is named.
 HANDLE StartProgram(const std::vector<std::wstring>& arguments,
                     const std::vector<std::pair<std::wstring, std::wstring>>& environment,
-                    const std::wstring& output_file, const std::wstring& folder = L"");
+                    const std::wstring& output_file, const std::wstring& folder = L"",
+                    const std::wstring& input_file = L"");
 // Starts it and waits up to timeout_ms.
 Ran RunProgram(const std::vector<std::wstring>& arguments,
                const std::vector<std::pair<std::wstring, std::wstring>>& environment = {},
@@ -72,6 +74,18 @@ void DeleteKey(HKEY root, const std::wstring& key);
 // empty), waiting up to timeout_ms; null when none appears.
 HWND WaitForWindow(DWORD process_id, const std::wstring& caption, const std::wstring& child_text,
                    DWORD timeout_ms = 20000);
+// A top-level window of the process with this class, shown or not, waiting
+// up to timeout_ms; null when none appears.
+HWND WaitForWindowOfClass(DWORD process_id, const std::wstring& window_class,
+                          DWORD timeout_ms = 20000);
+// The processes the process started that run this executable (its file
+// name, such as L"gswin32c.exe"), opened for waiting.
+std::vector<HANDLE> ChildProcesses(DWORD process_id, const std::wstring& executable);
+// Waits until the file exists, up to timeout_ms; whether it does.
+bool WaitForFile(const std::wstring& path, DWORD timeout_ms = 20000);
+// The names in the folder that begin with prefix.
+std::vector<std::wstring> NamesStartingWith(const std::wstring& folder, const std::wstring& prefix);
+
 // The texts of a window's children, in order.
 std::vector<std::wstring> ChildTexts(HWND window);
 // Saves what the screen shows of the window as a PNG file.
