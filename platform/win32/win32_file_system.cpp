@@ -515,8 +515,11 @@ Result<std::string> Win32FileSystem::ReadAt(const std::string& path, std::uint64
   return bytes;
 }
 
-Status Win32FileSystem::ReplaceFile(const std::string& path, const std::string& bytes,
-                                    unsigned /*mode*/) {
+namespace {
+
+// Through a temporary file beside path and a move over it; flushed to the
+// disk before the move, and the move written through, when durable.
+Status ReplaceThroughMove(const std::string& path, const std::string& bytes, bool durable) {
   Result<std::wstring> wide = WidePath(path);
   if (!wide.ok()) return wide.status();
   // A temporary name of six characters behind the path and a dot, as on POSIX.
@@ -535,16 +538,28 @@ Status Win32FileSystem::ReplaceFile(const std::string& path, const std::string& 
   const std::string shown = WideToSystemLossy(temporary);
   if (!file.valid()) return Status::Error(LastErrorReason("create", shown));
   Status written = WriteAll(file.get(), bytes.data(), bytes.size(), shown);
-  if (written.ok() && !::FlushFileBuffers(file.get())) {
+  if (durable && written.ok() && !::FlushFileBuffers(file.get())) {
     written = Status::Error(LastErrorReason("flush", shown));
   }
   file.Reset();
   if (written.ok()) {
-    written = MoveReplacing(temporary, *wide, MOVEFILE_WRITE_THROUGH, path);
+    written = MoveReplacing(temporary, *wide, durable ? MOVEFILE_WRITE_THROUGH : 0, path);
     if (written.ok()) return written;
   }
   ::DeleteFileW(temporary.c_str());
   return written;
+}
+
+}  // namespace
+
+Status Win32FileSystem::ReplaceFile(const std::string& path, const std::string& bytes,
+                                    unsigned /*mode*/) {
+  return ReplaceThroughMove(path, bytes, true);
+}
+
+Status Win32FileSystem::ReplaceCache(const std::string& path, const std::string& bytes,
+                                     unsigned /*mode*/) {
+  return ReplaceThroughMove(path, bytes, false);
 }
 
 Status Win32FileSystem::Rename(const std::string& from, const std::string& to) {

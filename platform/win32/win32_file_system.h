@@ -24,6 +24,7 @@ class Win32FileSystem : public FileSystem {
                              std::size_t length) override;
   // The mode is not used: a file takes the access rules of its folder.
   Status ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) override;
+  Status ReplaceCache(const std::string& path, const std::string& bytes, unsigned mode) override;
   // MoveFileEx replacing what is there. A moved file keeps its access list,
   // which Windows does not do for it: it is given that of its new folder,
   // as a file made there would have. A file that another program holds

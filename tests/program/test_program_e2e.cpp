@@ -78,8 +78,8 @@ TEST_F(Program, HelpAndVersionAnswerAndTouchNothing) {
     std::vector<std::string> said;
   } cases[] = {
       {{"--help"},
-       {"使い方: pagelark [オプション] ファイル...\n", "  -OUTPUT フォルダ", "-ou は OUTPUT",
-        "  2  コマンドラインの誤り", "設定の保存先: " + Hive() + "\n"}},
+       {"使い方: pagelark [オプション] ファイル...\n", "  -OUTPUT フォルダ", "  -JOBS n",
+        "-ou は OUTPUT", "  2  コマンドラインの誤り", "設定の保存先: " + Hive() + "\n"}},
       {{"-h"}, {"使い方: pagelark"}},
       {{"-dpi", "300", "--help", dir_ / "in/sample.pdf"}, {"使い方: pagelark"}},
       {{"--version"}, {std::string("Pagelark ") + PAGELARK_VERSION + "\n"}},
