@@ -31,11 +31,6 @@ class Hardening : public testing::ProgramFixture {
   void SetUp() override {
     if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
   }
-  std::string Sample(const std::string& sample, const std::string& name) {
-    std::filesystem::copy_file(testing::SamplePath(sample), dir_ / ("in/" + name),
-                               std::filesystem::copy_options::overwrite_existing);
-    return dir_ / ("in/" + name);
-  }
   // The program with these changes to its environment, ended after 30 s.
   testing::Finished RunWith(std::vector<std::string> arguments, const Variables& changes,
                             const std::string& standard_input = "") {
@@ -74,7 +69,7 @@ TEST_F(Hardening, AGhostscriptOnARelativePathEntryIsNeverRun) {
   // A project folder with a gs of a made-up higher version, as "bin" on PATH.
   const std::string project = InstallStandIn("project");
   testing::MakeDirs(project + "/share/ghostscript/99.0");
-  const std::string input = Sample("sample.pdf", "doc.pdf");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
   testing::StartSetup setup({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", input},
                             Environment("bin::./bin:/usr/bin:/bin"));
   setup.working_directory = project;
@@ -92,7 +87,7 @@ TEST_F(Hardening, AWorkFolderThatIsNotOursIsLeftAloneAndTheRunGoesOn) {
   const std::string taken = dir_ / ("tmp/pagelark-" + std::to_string(geteuid()));
   testing::MakeDirs(taken);
   chmod(taken.c_str(), 0777);  // not private: somebody else could have made it
-  const std::string input = Sample("sample.pdf", "doc.pdf");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
   const testing::Finished finished = RunWith({"-QUIET", "-DPI", "20", input},
                                              {{"XDG_RUNTIME_DIR!", ""}, {"TMPDIR", dir_ / "tmp"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
@@ -118,7 +113,7 @@ TEST_F(Hardening, AWorkFolderThatIsNotOursIsLeftAloneAndTheRunGoesOn) {
 }
 
 TEST_F(Hardening, AFontMapThatCannotBeWrittenIsSaidSo) {
-  const std::string input = Sample("sample.pdf", "doc.pdf");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
   // Room for small files, not for the font map.
   const testing::Finished finished = testing::RunProgram(
       {"prlimit", "--fsize=100", PAGELARK_PROGRAM_PATH, "-QUIET", input}, Environment());
@@ -144,7 +139,7 @@ TEST_F(Hardening, AnInputWhoseImagesWouldReplaceTheBatchsOwnIsNotConverted) {
     if (!c.output.empty()) arguments.insert(arguments.end(), {"-OUTPUT", dir_ / c.output});
     for (const std::string& input : c.inputs) {
       testing::MakeDirs(std::filesystem::path(dir_ / ("in/" + input)).parent_path());
-      Sample(input.find(".ps") != std::string::npos ? "sample.ps" : "sample.pdf", input);
+      CopySample(input.find(".ps") != std::string::npos ? "sample.ps" : "sample.pdf", input);
       arguments.push_back(dir_ / ("in/" + input));
     }
     std::remove((dir_ / "run.log").c_str());
@@ -164,7 +159,7 @@ TEST_F(Hardening, AnInputWhoseImagesWouldReplaceTheBatchsOwnIsNotConverted) {
 TEST_F(Hardening, FilesThatAreNotRegularFilesNeverHangTheProgram) {
   ASSERT_EQ(mkfifo((dir_ / "in/fifo.pdf").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir_ / "log-fifo").c_str(), 0600), 0);
-  const std::string input = Sample("sample.pdf", "doc.pdf");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
   // A FIFO input: a block with the reason.
   testing::Finished finished =
       RunWith({"-QUIET", "-LOG", dir_ / "run.log", dir_ / "in/fifo.pdf"}, {});
@@ -226,7 +221,7 @@ TEST_F(Hardening, ASettingsFileNobodyMayReadIsLeftAlone) {
   testing::MakeDirs(dir_ / "home/.config/pagelark");
   WriteFile(Hive(), "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n");
   chmod(Hive().c_str(), 0);
-  const testing::Finished finished = RunWith({"-QUIET", Sample("sample.pdf", "doc.pdf")}, {});
+  const testing::Finished finished = RunWith({"-QUIET", CopySample("sample.pdf", "doc.pdf")}, {});
   EXPECT_EQ(finished.exit_code, 0);
   EXPECT_NE(finished.standard_error.find("設定を読めないため"), std::string::npos);
   EXPECT_EQ(ListFolder(dir_ / "home/.config/pagelark").size(), 2u) << "not kept aside";
@@ -250,7 +245,7 @@ TEST_F(Hardening, WhatADocumentWritesIsShownNotObeyedOnATerminal) {
 }
 
 TEST_F(Hardening, WithoutACurrentFolderRelativeNamesAreRefused) {
-  const std::string input = Sample("sample.pdf", "doc.pdf");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
   auto run_in_deleted = [&](const std::string& arguments) {
     return testing::RunProgram(
         {"sh", "-c",

@@ -46,11 +46,6 @@ class Staging : public testing::ProgramFixture {
   void SetUp() override {
     if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
   }
-  std::string Input(const std::string& sample, const std::string& name) {
-    std::filesystem::copy_file(testing::SamplePath(sample), dir_ / ("in/" + name),
-                               std::filesystem::copy_options::overwrite_existing);
-    return dir_ / ("in/" + name);
-  }
   // The Ghostscript the program runs on the endless file, once it has started.
   pid_t GhostscriptOf(const testing::BackgroundProcess& program) {
     return testing::ChildReading(program.pid(), dir_ / "in/endless.ps");
@@ -58,7 +53,7 @@ class Staging : public testing::ProgramFixture {
 };
 
 TEST_F(Staging, APlantedLinkAtAnImageNameIsReplacedAndItsTargetUntouched) {
-  const std::string input = Input("sample.pdf", "doc.pdf");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
   WriteFile(dir_ / "victim.txt", "precious\n");
   ASSERT_EQ(symlink((dir_ / "victim.txt").c_str(), (dir_ / "in/doc_001.jpg").c_str()), 0);
   const testing::Finished finished = Run({"-QUIET", "-DPI", "20", input});
@@ -72,7 +67,7 @@ TEST_F(Staging, APlantedLinkAtAnImageNameIsReplacedAndItsTargetUntouched) {
 }
 
 TEST_F(Staging, TwoInstancesConvertingOneFileAtOnceBothSucceedWithWholeImages) {
-  const std::string input = Input("sample.pdf", "shared.pdf");
+  const std::string input = CopySample("sample.pdf", "shared.pdf");
   for (int round = 0; round < 50; ++round) {
     testing::BackgroundProcess first({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "30", input},
                                      Environment());
@@ -92,7 +87,7 @@ TEST_F(Staging, TwoInstancesConvertingOneFileAtOnceBothSucceedWithWholeImages) {
 }
 
 TEST_F(Staging, ADiskThatFillsMidPageKeepsTheEarlierWholeImageAndLeavesNoTornFile) {
-  const std::string input = Input("sample.pdf", "big.pdf");
+  const std::string input = CopySample("sample.pdf", "big.pdf");
   ASSERT_EQ(Run({"-QUIET", "-DPI", "20", "-FORMAT", "bmp", input}).exit_code, 0);
   const std::string earlier = ReadFile(dir_ / "in/big_001.bmp");
   ASSERT_FALSE(earlier.empty());
@@ -110,7 +105,7 @@ TEST_F(Staging, ADiskThatFillsMidPageKeepsTheEarlierWholeImageAndLeavesNoTornFil
 
 TEST_F(Staging, ABatchEndedBySigtermEndsGhostscriptAndLeavesNothingBehind) {
   std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
-  const std::string later = Input("sample.pdf", "later.pdf");
+  const std::string later = CopySample("sample.pdf", "later.pdf");
   testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", "-LOG",
                                       dir_ / "run.log", dir_ / "in/endless.ps", later},
                                      Environment(), -1, dir_ / "program.log");

@@ -31,6 +31,12 @@ Finished ProgramFixture::Run(std::vector<std::string> arguments, const std::stri
 
 bool ProgramFixture::HaveGhostscript() { return access("/usr/bin/gs", X_OK) == 0; }
 
+std::string ProgramFixture::CopySample(const std::string& sample, const std::string& name) {
+  std::filesystem::copy_file(SamplePath(sample), dir_ / ("in/" + name),
+                             std::filesystem::copy_options::overwrite_existing);
+  return dir_ / ("in/" + name);
+}
+
 std::string ProgramFixture::InstallStandIn(const std::string& name) {
   return testing::InstallStandIn(dir_ / name);
 }

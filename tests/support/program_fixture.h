@@ -24,6 +24,8 @@ class ProgramFixture : public ::testing::Test {
   std::string WorkFolder() { return dir_ / "run/pagelark/Pagelark"; }
   std::string Hive() { return dir_ / "home/.config/pagelark/settings.reg"; }
   static bool HaveGhostscript();
+  // A copy of the sample file (res/samples) as in/name; its path.
+  std::string CopySample(const std::string& sample, const std::string& name);
   // A folder of our stand-in installed as FOLDER/bin/gs, with a font map.
   std::string InstallStandIn(const std::string& name);
 
