@@ -49,33 +49,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseCommandLine(options, arguments, paths);
 
   const std::int32_t pending = options.PendingKeyword;
-  Check(pending == 0 || pending == 1 || pending == 2 || pending == 3 || pending == 6);
+  // The keywords that take a value: DPI, FORMAT, OUTPUT, LOG, JOBS.
+  Check(pending == 0 || pending == 1 || pending == 2 || pending == 3 || pending == 6 ||
+        pending == 7);
   Check(options.Format >= 1 && options.Format <= 4);
   Check(options.Output == "-" || IsAbsolutePath(paths.style, options.Output));
   Check(options.LogPath.empty() || IsAbsolutePath(paths.style, options.LogPath));
   Check(options.Output.size() <= MaxPathLength(paths.style));
   Check(options.GetFileCount() <= static_cast<int>(arguments.size()));
 
-  const GhostscriptFolders folders{"/usr/bin/gs",
-                                   "/run/user/1/pagelark/Pagelark",
-                                   "/usr/share/fonts",
-                                   "/run/user/1/pagelark/Pagelark/tmp",
-                                   {"TMPDIR"}};
+  const GhostscriptFolders folders{
+      "/usr/bin/gs", "/run/user/1/pagelark/Pagelark", "/usr/share/fonts", {"TMPDIR"}};
   for (const std::string& file : options.Files) {
     const Result<GhostscriptCommand> command =
-        BuildGhostscriptCommand(options, folders, file, paths);
+        BuildGhostscriptCommand(options, folders, file, "/dev/fd/3", paths);
     if (!command.ok()) continue;
+    // Ghostscript sees no name of the user's: a fixed relative pattern with
+    // one placeholder, and the descriptor it inherits.
     Check(command->arguments.size() == 13);
-    const std::string& output = command->arguments[11];
-    Check(output.rfind("-sOutputFile=", 0) == 0);
-    const std::string pattern = output.substr(13);
+    Check(command->arguments[11] == "-sOutputFile=p_%03d" + command->extension);
+    Check(Placeholders(command->arguments[11]) == 1);
+    Check(command->arguments[12] == "-f/dev/fd/3");
+    // The final names: the output folder, absolute, then the base name with
+    // no separator in it.
     Check(IsAbsolutePath(paths.style, command->output_folder));
-    Check(pattern.rfind(EscapePercent(command->output_folder), 0) == 0);
-    Check(Placeholders(pattern) == 1);
-    Check(pattern.size() >= 4 + command->extension.size() &&
-          pattern.compare(pattern.size() - command->extension.size() - 4, 4, "%03d") == 0);
-    Check(command->arguments[12].rfind("-f", 0) == 0);
-    Check(IsAbsolutePath(paths.style, command->arguments[12].substr(2)));
+    const std::string first = command->PageFile(1, paths.style);
+    Check(first.rfind(command->output_folder, 0) == 0);
+    Check(LastComponent(paths.style, first) == command->base_name + "_001" + command->extension);
+    Check(command->StagedPage(1) == "p_001" + command->extension);
   }
   return 0;
 }

@@ -26,7 +26,14 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pagelark;
-  const ReportTexts texts{" warning\n", " error\n", "missing\n", "no image\n", "cut off: "};
+  ReportTexts texts;
+  texts.warning_header = " warning\n";
+  texts.error_header = " error\n";
+  texts.missing_body = "missing\n";
+  texts.no_image_body = "no image\n";
+  texts.cut_off_body = "cut off: ";
+  texts.not_placed_body = "not placed: ";
+  texts.signal_body = "ended by signal ";
   ComposedReport composed;
   std::size_t position = 0, blocks = 0;
   const bool no_warn = size > 0 && (data[0] & 0x80);
@@ -42,11 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string captured = next();
     const std::size_t before = composed.size();
     const std::string cut_off = flags & 4 ? input + "_001.png" : "";
-    const bool succeeded = AppendRunBlock(
-        composed,
-        {input, (flags & 1) != 0, CapturedText::Copy(captured), (flags & 2) != 0, cut_off}, no_warn,
-        texts);
+    // A signal ends a run that did not exit by itself.
+    const int signal = (flags & 1) == 0 && (flags & 8) ? 9 : 0;
+    const bool succeeded = AppendRunBlock(composed,
+                                          {input,
+                                           (flags & 1) != 0,
+                                           CapturedText::Copy(captured),
+                                           (flags & 2) != 0,
+                                           cut_off,
+                                           {},
+                                           signal},
+                                          no_warn, texts);
     Check(succeeded == ((flags & 1) && (flags & 2) && cut_off.empty()));
+    Check(signal == 0 || composed.size() > before);
     if (composed.size() == before) continue;
     ++blocks;
     // A block is whole: input, one header, the lines, the body.
