@@ -53,10 +53,15 @@ class Batch {
   };
 
   // The checks that need no run; a finished slot, or one that waits to run.
+  // The display is told of an input when it ends here or its run starts.
   void Prepare(std::size_t index);
-  // Starts the slot's run when no earlier input with the same image names
-  // is still to finish; false when it must wait.
-  bool TryStart(std::size_t index);
+  void TellStarting(std::size_t index) {
+    display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()),
+                           options_.Files[index]);
+  }
+  // Starts the slot's run unless an earlier input with the same image names
+  // is still to finish; then it waits.
+  void TryStart(std::size_t index);
   // Starts runs among the ready inputs from first_open on, the largest
   // first, while there is room.
   void StartRuns(std::size_t first_open);
@@ -97,54 +102,48 @@ void Batch::Prepare(std::size_t index) {
   Slot& slot = slots_[index];
   const std::string& input = options_.Files[index];
   slot.state = Slot::kFinished;
-  // Said now for an input that ends here; for a run, when it starts.
-  const auto notice = [&] {
-    display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()), input);
-  };
   if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
     // A name no file can have: said so, and a failure, not a missing file.
-    notice();
     slot.result = FailedInput(input, Utf8ToSystem(length.reason()), texts_);
     return;
   }
   if (Status resolvable = ResolvableNames(input); !input.empty() && !resolvable.ok()) {
-    notice();
     slot.result = FailedInput(input, Utf8ToSystem(resolvable.reason()), texts_);
     return;
   }
   if (input.empty() || !services_.files.Exists(input) || services_.files.IsDirectory(input)) {
     // Not converted and not a failure of the batch, but always reported.
-    notice();
     AppendBlock(slot.result.block, input, texts_.error_header, texts_.missing_body);
     return;
   }
   std::variant<PreparedRun, InputResult> prepared = PrepareRun(input, context_);
   if (auto* refused = std::get_if<InputResult>(&prepared)) {
-    notice();
     slot.result = std::move(*refused);
     return;
   }
   slot.run = std::move(std::get<PreparedRun>(prepared));
-  if (const std::optional<FileStamp> stamp = services_.files.Stamp(input)) slot.size = stamp->size;
+  if (look_ahead_ > 1) {
+    if (const std::optional<FileStamp> stamp = services_.files.Stamp(input))
+      slot.size = stamp->size;
+  }
   slot.state = Slot::kWaiting;
 }
 
-bool Batch::TryStart(std::size_t index) {
+void Batch::TryStart(std::size_t index) {
   Slot& slot = slots_[index];
   const std::string& key = slot.run->names_key;
   // Two inputs with the same image names never run at once: the later one
   // waits, and is then refused if the earlier one wrote images.
   for (std::size_t earlier = 0; earlier < index; ++earlier) {
     const Slot& other = slots_[earlier];
-    if (other.state != Slot::kFinished && other.run && other.run->names_key == key) return false;
+    if (other.state != Slot::kFinished && other.run && other.run->names_key == key) return;
   }
-  display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()),
-                         options_.Files[index]);
+  TellStarting(index);
   if (const auto earlier = written_.find(key); earlier != written_.end()) {
     slot.result = FailedInput(slot.run->input, texts_.same_names_body + earlier->second, texts_);
     slot.run.reset();
     slot.state = Slot::kFinished;
-    return true;
+    return;
   }
   slot.state = Slot::kRunning;
   ++running_;
@@ -156,7 +155,6 @@ bool Batch::TryStart(std::size_t index) {
     finished_.push_back(index);
     finished_signal_.notify_one();
   });
-  return true;
 }
 
 void Batch::StartRuns(std::size_t first_open) {
@@ -220,7 +218,9 @@ BatchResult Batch::Run() {
         before = first_open;
         for (std::size_t index = first_open;
              index < slots_.size() && index < first_open + look_ahead_; ++index) {
-          if (slots_[index].state == Slot::kUnseen) Prepare(index);
+          if (slots_[index].state != Slot::kUnseen) continue;
+          Prepare(index);
+          if (slots_[index].state == Slot::kFinished) TellStarting(index);
         }
         StartRuns(first_open);
         while (first_open < slots_.size() && slots_[first_open].state == Slot::kFinished) {
