@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/conversion_job.h"
 #include "core/ghostscript_command.h"
 #include "tests/support/spawn.h"
@@ -25,26 +25,12 @@ namespace {
 
 constexpr int kFiles = 20;
 
-std::string GhostscriptPrefix() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (fs::exists(folder + "/gs")) return fs::path(folder).parent_path().string();
-  }
-  return "";
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
-  const std::string prefix = GhostscriptPrefix();
+  const std::string gs = testing::FindOnPath("gs");
+  const std::string prefix = gs.empty() ? "" : fs::path(gs).parent_path().parent_path().string();
   if (prefix.empty()) {
     std::fprintf(stderr, "Ghostscript is not on PATH\n");
     return 1;
@@ -83,6 +69,7 @@ int main(int argc, char** argv) {
     for (const std::vector<std::string>& command : commands) {
       testing::StartSetup setup(command);
       setup.working_directory = (folder / "direct").string();
+      setup.output_file = "/dev/null";  // its chatter, as the batch captures it
       const pid_t pid = testing::StartProcess(setup);
       int status = 0;
       waitpid(pid, &status, 0);
@@ -131,12 +118,12 @@ int main(int argc, char** argv) {
     direct_wall.push_back(d.wall);
   }
   std::printf("%d one-page PDFs, %d pairs of runs in turns\n", kFiles, rounds);
-  std::printf("  wall time, medians: batch %.3f s, direct %.3f s\n", Median(batch_wall),
-              Median(direct_wall));
+  std::printf("  wall time, medians: batch %.3f s, direct %.3f s\n",
+              pagelark::bench::Median(batch_wall), pagelark::bench::Median(direct_wall));
   std::printf("  batch / direct, median of pairs: wall %.3f, Ghostscript CPU %.3f\n",
-              Median(wall_ratios), Median(cpu_ratios));
+              pagelark::bench::Median(wall_ratios), pagelark::bench::Median(cpu_ratios));
   std::printf("  the batch's own CPU time: %.1f ms per batch (median)\n",
-              Median(batch_self) * 1000);
+              pagelark::bench::Median(batch_self) * 1000);
   fs::remove_all(folder);
   return 0;
 }

@@ -14,15 +14,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/qt/qt_start_probe.h"
 #include "tests/support/background.h"
 
 namespace {
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 template <typename Body>
 double Milliseconds(Body body) {
@@ -75,9 +71,9 @@ int main(int argc, char** argv) {
     starts.push_back(start);
     ratios.push_back(probe / start);
   }
-  std::printf("Qt start-up probe: median %.1f ms\n", Median(probes));
-  std::printf("Qt started in a child: median %.1f ms\n", Median(starts));
-  std::printf("probe / start, median of %d pairs: %.2f\n", pairs, Median(ratios));
+  std::printf("Qt start-up probe: median %.1f ms\n", pagelark::bench::Median(probes));
+  std::printf("Qt started in a child: median %.1f ms\n", pagelark::bench::Median(starts));
+  std::printf("probe / start, median of %d pairs: %.2f\n", pairs, pagelark::bench::Median(ratios));
   rmdir(runtime);
   return 0;
 }

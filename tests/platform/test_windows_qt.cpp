@@ -190,15 +190,18 @@ TEST_F(QtWindows, ReportEndsWithEnterEscAndTheCloseBoxAlike) {
   }
 }
 
+// Counts the quit requests that our queue lets through (filters run
+// last-installed first) and keeps them from the test's own loop.
+struct QuitCounter : QObject {
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Quit) ++quits;
+    return event->type() == QEvent::Quit;
+  }
+  int quits = 0;
+};
+
 TEST_F(QtWindows, BatchPumpHoldsCloseAndQuitRequestsUntilItEnds) {
-  // Sees what our queue lets through (filters run last-installed first).
-  struct Seen : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Quit) ++quits;
-      return event->type() == QEvent::Quit;  // keep the test's own loop alive
-    }
-    int quits = 0;
-  } seen;
+  QuitCounter seen;
   qApp->installEventFilter(&seen);
   QWidget window;
   window.show();
@@ -271,13 +274,7 @@ TEST_F(QtWindows, AParallelBatchPumpsTheNoticeAndHoldsCloseAndQuitRequests) {
   ParseCommandLine(job.Options, arguments, {PathStyle::Posix, dir.path()});
   ASSERT_EQ(job.Options.Jobs, 3);
   job.Folders = {dir / "gs/bin/gs", dir.path(), "/usr/share/fonts", {}};
-  struct Seen : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Quit) ++quits;
-      return event->type() == QEvent::Quit;  // keep the test's own loop alive
-    }
-    int quits = 0;
-  } seen;
+  QuitCounter seen;
   qApp->installEventFilter(&seen);
   int ticks = 0, quits_during = -1;
   bool notice_stayed = false;
