@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -287,18 +288,20 @@ TEST_F(ProgramOnScreen, OnlySavedSettingsWaitForTheDisk) {
   if (RunProgram({"strace", "-o", "/dev/null", "true"}).exit_code != 0) {
     GTEST_SKIP() << "needs strace, allowed to trace";
   }
-  // The flushes the program and its children asked for, as strace saw them.
+  // The flushes the program and its children asked for: strace writes a
+  // line for each call it traces, and nothing else.
   const auto flushes = [&](const std::string& trace) {
     const std::string calls = ReadFile(trace);
-    int count = 0;
-    for (std::size_t at = calls.find("sync("); at != std::string::npos;
-         at = calls.find("sync(", at + 1)) {
-      ++count;
-    }
-    return count;
+    return std::count(calls.begin(), calls.end(), '\n');
   };
-  const std::vector<std::string> traced = {
-      "strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,sync,syncfs,sync_file_range", "-o"};
+  const std::vector<std::string> traced = {"strace",
+                                           "-f",
+                                           "-qq",
+                                           "-e",
+                                           "signal=none",
+                                           "-e",
+                                           "trace=fsync,fdatasync,sync,syncfs,sync_file_range",
+                                           "-o"};
   // Settings stored already: a first run stores the defaults, and flushes.
   testing::MakeDirs(dir_ / "home/.config/pagelark");
   testing::WriteFile(Hive(),
