@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
                                 [] { return TerminalColumns(STDERR_FILENO); });
   FallbackWindowSystem windows(
       [&]() -> std::unique_ptr<WindowSystem> {
-        if (!DisplayMayAnswer(environment)) return nullptr;
+        const DisplayCheck display = CheckDisplay(environment);
+        if (!display.may_answer) return nullptr;
         return OpenQtWindows(title);
       },
       terminal,

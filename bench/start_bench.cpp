@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
   std::vector<double> probes, starts, ratios;
   for (int pair = 0; pair < pairs; ++pair) {
     double probe = 0, start = 0;
-    auto run_probe = [&] { probe = Milliseconds([] { pagelark::QtShowsWindows(3000); }); };
+    auto run_probe = [&] {
+      probe = Milliseconds([] { pagelark::QtStartProbe(3000).shows_windows(); });
+    };
     auto run_start = [&] { start = Milliseconds(StartQtInChild); };
     if (pair % 2 == 0) {
       run_probe();

@@ -19,50 +19,56 @@ namespace pagelark {
 namespace {
 
 // Connects to a local socket by path; abstract when the path starts with '@'.
-bool ConnectLocal(const std::string& path) {
+UniqueFd ConnectLocal(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
+  if (path.size() >= sizeof address.sun_path) return UniqueFd();
   std::memcpy(address.sun_path, path.data(), path.size());
   if (path[0] == '@') address.sun_path[0] = '\0';
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-  return fd.valid() && ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) == 0;
+  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    return UniqueFd();
+  }
+  return fd;
 }
 
 // Connects to host:port within a second.
-bool ConnectTcp(const std::string& host, int port) {
+UniqueFd ConnectTcp(const std::string& host, int port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-  bool connected = false;
-  for (addrinfo* a = found; a != nullptr && !connected; a = a->ai_next) {
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+    return UniqueFd();
+  }
+  UniqueFd connected;
+  for (addrinfo* a = found; a != nullptr && !connected.valid(); a = a->ai_next) {
     UniqueFd fd(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid()) continue;
-    if (::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0) {
-      connected = true;
-    } else if (errno == EINPROGRESS) {
+    bool ok = ::connect(fd.get(), a->ai_addr, a->ai_addrlen) == 0;
+    if (!ok && errno == EINPROGRESS) {
       pollfd wait = {fd.get(), POLLOUT, 0};
       int error = 0;
       socklen_t size = sizeof error;
-      connected = ::poll(&wait, 1, 1000) == 1 &&
-                  ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+      ok = ::poll(&wait, 1, 1000) == 1 &&
+           ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
+    if (ok) connected = std::move(fd);
   }
   ::freeaddrinfo(found);
   return connected;
 }
 
-bool X11DisplayAnswers(const std::string& display) {
+UniqueFd ConnectX11(const std::string& display) {
   // [host]:number[.screen]
   const std::size_t colon = display.rfind(':');
-  if (colon == std::string::npos) return false;
+  if (colon == std::string::npos) return UniqueFd();
   const std::string host = display.substr(0, colon);
   const int number = std::atoi(display.c_str() + colon + 1);
   if (host.empty() || host == "unix") {
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    return ConnectLocal(socket) || ConnectLocal("@" + socket);
+    UniqueFd local = ConnectLocal(socket);
+    return local.valid() ? std::move(local) : ConnectLocal("@" + socket);
   }
   if (host[0] == '/') return ConnectLocal(display);  // a launchd-style socket path
   return ConnectTcp(host, 6000 + number);
@@ -84,17 +90,23 @@ bool ForcesOnlyInvisiblePlatforms(const std::string& platforms) {
 
 }  // namespace
 
-bool DisplayMayAnswer(const Environment& environment) {
+DisplayCheck CheckDisplay(const Environment& environment) {
+  DisplayCheck check;
   const std::string forced = environment.GetOr("QT_QPA_PLATFORM", "");
-  if (!forced.empty()) return !ForcesOnlyInvisiblePlatforms(forced);
+  if (!forced.empty()) {
+    check.may_answer = !ForcesOnlyInvisiblePlatforms(forced);
+    return check;
+  }
   const std::string wayland = environment.GetOr("WAYLAND_DISPLAY", "");
   if (!wayland.empty()) {
     const std::string path =
         wayland[0] == '/' ? wayland : environment.GetOr("XDG_RUNTIME_DIR", "") + "/" + wayland;
-    if (ConnectLocal(path)) return true;
+    check.connection = ConnectLocal(path);
   }
   const std::string display = environment.GetOr("DISPLAY", "");
-  return !display.empty() && X11DisplayAnswers(display);
+  if (!check.connection.valid() && !display.empty()) check.connection = ConnectX11(display);
+  check.may_answer = check.connection.valid();
+  return check;
 }
 
 }  // namespace pagelark

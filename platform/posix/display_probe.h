@@ -7,9 +7,18 @@
 #pragma once
 
 #include "platform/environment.h"
+#include "platform/posix/unique_fd.h"
 
 namespace pagelark {
 
-bool DisplayMayAnswer(const Environment& environment);
+struct DisplayCheck {
+  bool may_answer = false;
+  // The connection the check made, to be held until the window system has
+  // its own: an X server resets itself (refusing clients while it does)
+  // when its last connection closes, even one that only connected.
+  UniqueFd connection;
+};
+
+DisplayCheck CheckDisplay(const Environment& environment);
 
 }  // namespace pagelark

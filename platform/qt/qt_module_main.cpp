@@ -1,5 +1,6 @@
 // The entry point of the Qt window system's module (pagelark-qt.so): the
 // Linux program opens it only once it knows a window will be shown.
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
@@ -9,8 +10,12 @@
 
 extern "C" __attribute__((visibility("default"))) pagelark::WindowSystem*
 pagelark_open_window_system_v1(const char* application_title, int start_timeout_ms) {
-  if (!pagelark::QtShowsWindows(start_timeout_ms)) return nullptr;
-  return new pagelark::QtWindowSystem(application_title);
+  const pagelark::QtStartProbe probe(start_timeout_ms);
+  if (!probe.shows_windows()) return nullptr;
+  auto windows = std::make_unique<pagelark::QtWindowSystem>(application_title);
+  // Qt connects while the probe's child still holds the display.
+  windows->EnsureApplication();
+  return windows.release();
 }
 
 static_assert(std::string_view(pagelark::kWindowModuleEntry) == "pagelark_open_window_system_v1");

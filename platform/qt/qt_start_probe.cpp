@@ -1,12 +1,14 @@
 #include "platform/qt/qt_start_probe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -14,15 +16,16 @@ namespace pagelark {
 
 namespace {
 
-enum ProbeExit { kShowsWindows = 0, kShowsNothing = 1, kCannotStart = 2 };
+enum ProbeAnswer : char { kShowsWindows = 'W', kShowsNothing = 'N' };
+constexpr int kCannotStart = 2;
 
 // A fatal message is Qt giving up; end the child with a code instead of
-// letting Qt abort it (and dump core).
+// letting Qt abort it (and dump core). The parent then reads no answer.
 void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString&) {
   if (type == QtFatalMsg) _exit(kCannotStart);
 }
 
-[[noreturn]] void RunProbe() {
+[[noreturn]] void RunProbe(int answer, int release) {
   // Qt's complaints are the parent's to judge; the user sees the fallback.
   const int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, STDERR_FILENO);
@@ -37,28 +40,83 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString&) {
   const bool invisible = platform == QLatin1String("offscreen") ||
                          platform == QLatin1String("minimal") ||
                          platform == QLatin1String("minimalegl");
-  _exit(invisible ? kShowsNothing : kShowsWindows);
+  const char said = invisible ? kShowsNothing : kShowsWindows;
+  if (::write(answer, &said, 1) == 1) {
+    // Connected until the parent lets go (or ends: its end closes then).
+    char ignored;
+    while (::read(release, &ignored, 1) < 0 && errno == EINTR) {
+    }
+  }
+  // No destructors, no exit handlers: they are the parent's.
+  _exit(0);
 }
 
 }  // namespace
 
-bool QtShowsWindows(int timeout_ms) {
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) RunProbe();
+QtStartProbe::QtStartProbe(int timeout_ms) {
+  int answer[2];
+  int release[2];
+  if (::pipe2(answer, O_CLOEXEC) != 0) return;
+  if (::pipe2(release, O_CLOEXEC) != 0) {
+    ::close(answer[0]);
+    ::close(answer[1]);
+    return;
+  }
+  child_ = ::fork();
+  if (child_ == 0) {
+    ::close(answer[0]);
+    ::close(release[1]);
+    RunProbe(answer[1], release[0]);
+  }
+  ::close(answer[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  if (child_ < 0) {
+    ::close(answer[0]);
+    return;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  int status = 0;
+  char said = 0;
   for (;;) {
-    const pid_t ended = ::waitpid(child, &status, WNOHANG);
-    if (ended == child) break;
-    if (ended < 0 || std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    pollfd ready = {answer[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left));
+    if (polled < 0 && errno == EINTR) continue;
+    // An answer, or the child ended without one (end of file).
+    if (polled == 1 && ::read(answer[0], &said, 1) != 1) said = 0;
+    break;
+  }
+  ::close(answer[0]);
+  shows_windows_ = said == kShowsWindows;
+  // A child that has not answered may be stuck in a display that never
+  // replies: it is killed, not waited for.
+  if (said == 0) ::kill(child_, SIGKILL);
+  if (!shows_windows_) EndChild();
+}
+
+QtStartProbe::~QtStartProbe() { EndChild(); }
+
+void QtStartProbe::EndChild() {
+  if (release_ >= 0) {
+    ::close(release_);
+    release_ = -1;
+  }
+  if (child_ <= 0) return;
+  // Let go: the child ends at once, or is killed after a second.
+  int status = 0;
+  for (int waited = 0; waited < 1000; waited += 5) {
+    if (::waitpid(child_, &status, WNOHANG) == child_) {
+      child_ = -1;
+      return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == kShowsWindows;
+  ::kill(child_, SIGKILL);
+  ::waitpid(child_, &status, 0);
+  child_ = -1;
 }
 
 }  // namespace pagelark

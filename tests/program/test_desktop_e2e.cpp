@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/dialog_templates.h"
@@ -202,6 +203,29 @@ TEST_F(Desktop, FolderBrowserSpeaksJapaneseUnderAJapaneseLocale) {
 // Displays that are not what they seem: the terminal forms take over, the
 // exit codes are the terminal's, nothing waits.
 
+// Whether a window of that title shows on the display within ten seconds.
+bool WindowShows(const std::string& title, const testing::ProgramFixture::Variables& display) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (testing::RunProgram({"xdotool", "search", "--onlyvisible", "--name", title}, display)
+            .exit_code == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Whether the process has a thread of that name: Qt's X connection has a
+// reader thread of its own once it is made.
+bool HasThread(pid_t pid, const std::string& name) {
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    if (ReadFile(task.path() / "comm") == name + "\n") return true;
+  }
+  return false;
+}
+
 // What the terminal forms say, and that nothing stayed behind.
 void ExpectTerminalRun(DisplayFixture& fixture, const std::string& where) {
   const std::string output = ReadFile(fixture.Output());
@@ -246,18 +270,34 @@ TEST_F(DisplayFixture, ADisplayThatRefusesTheClientFallsBackToTheTerminal) {
                                  "00112233445566778899aabbccddeeff"})
                 .exit_code,
             0);
-  auto program =
-      Start({}, With({{"DISPLAY", display.display()}, {"XAUTHORITY", dir_ / "client.auth"}}));
-  const testing::Finished found = [&] {
-    for (int attempt = 0;; ++attempt) {
-      testing::Finished search = testing::RunProgram(
-          {"xdotool", "search", "--onlyvisible", "--name", kSettingsTitle},
-          {{"DISPLAY", display.display()}, {"XAUTHORITY", dir_ / "client.auth"}});
-      if (search.exit_code == 0 || attempt == 100) return search;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }();
-  EXPECT_EQ(found.exit_code, 0) << ReadFile(Output());
+  const Variables admitted = {{"DISPLAY", display.display()}, {"XAUTHORITY", dir_ / "client.auth"}};
+  auto program = Start({}, With(admitted));
+  EXPECT_TRUE(WindowShows(kSettingsTitle, admitted)) << ReadFile(Output());
+}
+
+// A bare X server (Xvfb as xvfb-run starts it, no window manager) resets
+// itself when its last connection closes, and a client that connects
+// meanwhile is refused: Qt then aborts the program, or the program falls
+// back to the terminal. The program's own checks (a connection to the
+// socket, the probe's Qt start) must hold the display until its Qt does.
+// This server ends instead of resetting, so that a gap shows every time.
+TEST_F(DisplayFixture, TheProgramsOwnChecksNeverLeaveABareDisplayWithoutAClient) {
+  testing::DisplayOptions bare;
+  bare.end_with_last_client = true;
+  testing::VirtualDisplay display(bare);
+  if (display.display().empty()) GTEST_SKIP() << "needs Xvfb";
+  const Variables shown = {{"DISPLAY", display.display()}};
+  auto program = Start({}, With(shown));
+  // The test's own clients would keep the server alive, or end it when they
+  // leave: none connects before the program's Qt has.
+  bool connected = false;
+  for (int attempt = 0; attempt < 400 && !connected && program->Wait(0) == -1; ++attempt) {
+    connected = HasThread(program->pid(), "QXcbEventQueue");
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(connected) << ReadFile(Output());
+  EXPECT_TRUE(WindowShows(kSettingsTitle, shown)) << ReadFile(Output());
+  EXPECT_EQ(program->Wait(0), -1) << "still running\n" << ReadFile(Output());
 }
 
 // Wayland users set QT_QPA_PLATFORM for the whole system, and ssh and cron

@@ -101,15 +101,27 @@ VirtualDisplay::VirtualDisplay(const DisplayOptions& options) {
   if (!options.authorization_file.empty()) {
     command.insert(command.end(), {"-auth", options.authorization_file});
   }
+  // A bare server resets itself whenever its last client leaves, and
+  // refuses a client that connects meanwhile: the programs a test runs one
+  // after another would race it. A desktop's server always has clients.
+  command.push_back(options.end_with_last_client ? "-terminate" : "-noreset");
   server_ = std::make_unique<BackgroundProcess>(
       command, std::vector<std::pair<std::string, std::string>>{}, ends[1], "/dev/null");
   close(ends[1]);
-  pollfd ready = {ends[0], POLLIN, 0};
-  char number[16] = {};
-  if (poll(&ready, 1, 10000) == 1 && read(ends[0], number, sizeof number - 1) > 0) {
-    display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+  // Xvfb writes the number and the newline apiece, and ends when the
+  // newline finds the pipe closed: read up to the newline.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready = {ends[0], POLLIN, 0};
+    char part[16];
+    if (poll(&ready, 1, 100) != 1) continue;
+    const ssize_t got = read(ends[0], part, sizeof part);
+    if (got <= 0) break;
+    number.append(part, static_cast<std::size_t>(got));
   }
   close(ends[0]);
+  if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
   if (display_.empty() || !options.window_manager) return;
 
   window_manager_ = std::make_unique<BackgroundProcess>(

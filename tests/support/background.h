@@ -53,6 +53,9 @@ struct DisplayOptions {
   // The server admits only clients that hold this file's cookie (Xvfb's
   // -auth); empty: it admits every local client.
   std::string authorization_file;
+  // The server ends when its last client leaves (Xvfb's -terminate), where
+  // a bare server would reset itself and refuse clients meanwhile.
+  bool end_with_last_client = false;
 };
 
 // An X server of its own (Xvfb) for the length of a test; display() is
