@@ -8,6 +8,14 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 fixtures=$repo/tests/data
 samples=$repo/res/samples
 fails=0
+# A file's bytes, less the time Ghostscript writes into a TIFF's DateTime
+# tag: two runs a second apart differ only there.
+image_bytes() {
+  case $1 in
+    *.tif|*.tiff) LC_ALL=C sed -E 's/[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/DATETIME/g' "$1" ;;
+    *) cat "$1" ;;
+  esac
+}
 run_case() {
   local name=$1; shift
   local setup=$1; shift
@@ -20,7 +28,7 @@ run_case() {
        $prog "$@" >$root/stdout 2>$root/stderr; echo $? > $root/rc)
     mkdir -p $out/$which
     { echo "rc=$(cat $root/rc)"; echo "--- stderr"; grep -v "^Loading\|^GPL Ghostscript 10\|^Copyright\|^This software\|^see the file\|^Processing pages\|^Page [0-9]" $root/stderr;
-      echo "--- tree"; (cd $root && find home in run -type f -o -type l | sort | while read f; do echo "$f $(md5sum < $f | cut -c1-12)"; done) | sed "s/damaged-[0-9]*/damaged-TIME/";
+      echo "--- tree"; (cd $root && find home in run -type f -o -type l | sort | while read f; do echo "$f $(image_bytes $f | md5sum | cut -c1-12)"; done) | sed "s/damaged-[0-9]*/damaged-TIME/";
       echo "--- log"; cat $root/in/*.log 2>/dev/null; echo "--- hive"; cat $root/home/.config/pagelark/settings.reg 2>/dev/null; } > $out/$which/$name.txt
   done
   if cmp -s $out/old/$name.txt $out/new/$name.txt; then echo "same: $name"; else echo "DIFFERENT: $name"; diff $out/old/$name.txt $out/new/$name.txt | head -20; fails=$((fails+1)); fi
