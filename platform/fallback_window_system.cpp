@@ -1,5 +1,7 @@
 #include "platform/fallback_window_system.h"
 
+#include <utility>
+
 namespace pagelark {
 
 FallbackWindowSystem::FallbackWindowSystem(std::function<std::unique_ptr<WindowSystem>()> open,
@@ -22,9 +24,65 @@ WindowSystem& FallbackWindowSystem::Active() {
   return lost_ ? fallback_ : *preferred_;
 }
 
+namespace {
+
+// A dialog of the preferred form that the fallback form runs again when the
+// display goes away while it runs modally: the report, the settings and
+// their messages are still seen. -1 from the preferred form's modal run is
+// how such a run ends.
+class FallbackDialogHost final : public DialogHost {
+ public:
+  FallbackDialogHost(std::unique_ptr<DialogHost> host,
+                     std::function<std::unique_ptr<DialogHost>()> on_fallback)
+      : host_(std::move(host)), on_fallback_(std::move(on_fallback)) {}
+
+  int RunModal() override {
+    const int result = host_->RunModal();
+    if (result != -1) return result;
+    std::unique_ptr<DialogHost> again = on_fallback_();
+    if (again == nullptr) return result;
+    host_ = std::move(again);
+    return host_->RunModal();
+  }
+
+  bool Create() override { return host_->Create(); }
+  void End(int result) override { host_->End(result); }
+  void Show(bool visible) override { host_->Show(visible); }
+  void Destroy() override { host_->Destroy(); }
+  bool Exists() const override { return host_->Exists(); }
+  std::string GetText(int id) override { return host_->GetText(id); }
+  void SetText(int id, const std::string& text) override { host_->SetText(id, text); }
+  void Enable(int id, bool enabled) override { host_->Enable(id, enabled); }
+  bool IsEnabled(int id) override { return host_->IsEnabled(id); }
+  int GetSelection(int id) override { return host_->GetSelection(id); }
+  void SetSelection(int id, int index) override { host_->SetSelection(id, index); }
+  bool IsChecked(int id) override { return host_->IsChecked(id); }
+  void SetChecked(int id, bool checked) override { host_->SetChecked(id, checked); }
+  void Focus(int id) override { host_->Focus(id); }
+  void SelectAll(int id) override { host_->SelectAll(id); }
+  Rect WindowRect() override { return host_->WindowRect(); }
+  Rect DesktopRect() override { return host_->DesktopRect(); }
+  void MoveTopmost(int x, int y) override { host_->MoveTopmost(x, y); }
+  void SetIcon(int icon_id) override { host_->SetIcon(icon_id); }
+
+ private:
+  std::unique_ptr<DialogHost> host_;
+  std::function<std::unique_ptr<DialogHost>()> on_fallback_;
+};
+
+}  // namespace
+
+bool FallbackWindowSystem::FellBack() { return &Active() == &fallback_; }
+
 std::unique_ptr<DialogHost> FallbackWindowSystem::CreateDialogHost(
     const DialogTemplate& dialog_template, DialogEvents& events) {
-  return Active().CreateDialogHost(dialog_template, events);
+  if (FellBack()) return fallback_.CreateDialogHost(dialog_template, events);
+  return std::make_unique<FallbackDialogHost>(
+      preferred_->CreateDialogHost(dialog_template, events),
+      [this, &dialog_template, &events]() -> std::unique_ptr<DialogHost> {
+        if (!FellBack()) return nullptr;
+        return fallback_.CreateDialogHost(dialog_template, events);
+      });
 }
 
 std::unique_ptr<BatchPump> FallbackWindowSystem::BeginBatch() { return Active().BeginBatch(); }
@@ -40,7 +98,11 @@ std::optional<std::string> FallbackWindowSystem::BrowseForFolder(const std::stri
 
 int FallbackWindowSystem::Show(const std::string& text, const std::string& caption,
                                MessageIcon icon) {
-  return Active().message_boxes().Show(text, caption, icon);
+  if (FellBack()) return fallback_.message_boxes().Show(text, caption, icon);
+  const int result = preferred_->message_boxes().Show(text, caption, icon);
+  // A box whose display went away while it was up was not seen.
+  if (result == -1 && FellBack()) return fallback_.message_boxes().Show(text, caption, icon);
+  return result;
 }
 
 }  // namespace pagelark

@@ -36,6 +36,9 @@ class FallbackWindowSystem final : public WindowSystem, private MessageBoxes {
  private:
   int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
   WindowSystem& Active();
+  // Whether the fallback is the form in use (opening the preferred one
+  // first if it was not tried yet).
+  bool FellBack();
 
   std::function<std::unique_ptr<WindowSystem>()> open_;
   WindowSystem& fallback_;

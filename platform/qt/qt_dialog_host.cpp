@@ -25,6 +25,7 @@
 
 #include "platform/message_box.h"
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/modal_loop.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/window_frame.h"
 
@@ -140,9 +141,10 @@ class QtDialogHost : public DialogHost {
     return true;
   }
 
+  // -1 as well when the display went away while it ran.
   int RunModal() override {
     Initialise();
-    const int result = ended_ ? result_ : window_->exec();
+    const int result = ended_ ? result_ : RunModalLoop(*window_).value_or(-1);
     Destroy();
     return result;
   }

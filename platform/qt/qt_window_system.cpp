@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "platform/qt/modal_loop.h"
 #include "platform/qt/qt_batch_pump.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_text.h"
@@ -51,11 +52,13 @@ void QtWindowSystem::OpenWebPage(const std::string& address) {
 std::optional<std::string> QtWindowSystem::BrowseForFolder(const std::string& title,
                                                            const std::string& preselect) {
   EnsureApplication();
-  const QString folder =
-      QFileDialog::getExistingDirectory(QApplication::activeWindow(), FromUtf8(title),
-                                        FromSystem(preselect), QFileDialog::ShowDirsOnly);
-  if (folder.isEmpty()) return std::nullopt;
-  return ToSystem(folder);
+  QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title), FromSystem(preselect));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (RunModalLoop(dialog).value_or(QDialog::Rejected) != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return ToSystem(chosen.front());
 }
 
 int QtWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
@@ -78,8 +81,8 @@ int QtWindowSystem::Show(const std::string& text, const std::string& caption, Me
   // without an owner.
   QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
                   QApplication::activeModalWidget());
-  box.exec();
-  return kIdOk;
+  // -1 when the display went away while it was up: not seen.
+  return RunModalLoop(box).has_value() ? kIdOk : -1;
 }
 
 }  // namespace pagelark

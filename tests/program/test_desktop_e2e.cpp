@@ -348,5 +348,42 @@ TEST_F(DisplayFixture, ADisplayThatGoesAwayMidBatchLeavesTheBatchToTheTerminal) 
   EXPECT_FALSE(Exists(WorkFolder()));
 }
 
+// The X server goes away while a window runs its own loop (the report, the
+// settings dialog, a message box): Qt's loop would end the program with 1
+// there, without the log record and with the work folder left. The window
+// is shown again on the terminal, and the program ends as it would have.
+TEST_F(DisplayFixture, ADisplayThatGoesAwayUnderAModalWindowLeavesItToTheTerminal) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* said;  // on the terminal afterwards
+  } cases[] = {
+      {kReportTitle, {"-LOG", dir_ / "run.log", dir_ / "in/warns.pdf"}, 0, "a warning"},
+      {kSettingsTitle, {}, 0, "Pagelark の設定 ("},
+      {"起動エラー", {"-x", dir_ / "in/a.pdf"}, 2, "起動パラメータの書式が間違っています"},
+  };
+  for (const Case& c : cases) {
+    testing::VirtualDisplay display;
+    if (display.display().empty()) GTEST_SKIP() << "needs Xvfb";
+    const Variables shown = {{"DISPLAY", display.display()}};
+    auto program = Start(c.arguments, With(shown));
+    ASSERT_TRUE(WindowShows(c.title, shown)) << c.title << "\n" << ReadFile(Output());
+    // Idle by now: the program is waiting in its own loop, not in Qt's
+    // processing, where a broken connection still ends it through Qt.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    display.Stop();
+    EXPECT_EQ(program->Wait(20000), c.exit_code) << c.title << "\n" << ReadFile(Output());
+    const std::string output = ReadFile(Output());
+    EXPECT_NE(output.find("pagelark: ディスプレイとの接続が切れました。"), std::string::npos)
+        << c.title << "\n"
+        << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << c.title << "\n" << output;
+    EXPECT_FALSE(Exists(WorkFolder())) << c.title;
+  }
+  EXPECT_NE(ReadFile(dir_ / "run.log").find("a warning"), std::string::npos)
+      << "the log record is written after the report";
+}
+
 }  // namespace
 }  // namespace pagelark
