@@ -1,11 +1,9 @@
 #include "platform/qt/modal_loop.h"
 
 #include <poll.h>
-#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include "platform/qt/x11_connection.h"
@@ -32,21 +30,11 @@ class QuitWatch : public QObject {
   bool seen_ = false;
 };
 
-// The X connection's socket, or -1 when Qt does not run on X.
-int X11Socket() {
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  auto* x11 = application != nullptr
-                  ? application->nativeInterface<QNativeInterface::QX11Application>()
-                  : nullptr;
-  return x11 != nullptr && x11->connection() != nullptr ? xcb_get_file_descriptor(x11->connection())
-                                                        : -1;
-}
-
 }  // namespace
 
 std::optional<int> RunModalLoop(QDialog& dialog) {
   // Without X there is nothing to guard: Qt's own loop.
-  const int socket = X11Socket();
+  const int socket = X11ConnectionSocket();
   if (socket < 0) return dialog.exec();
 
   QPointer<QDialog> guard(&dialog);

@@ -8,13 +8,26 @@
 
 namespace pagelark {
 
-bool X11ConnectionLost() {
+namespace {
+
+xcb_connection_t* QtsConnection() {
   auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   auto* x11 = application != nullptr
                   ? application->nativeInterface<QNativeInterface::QX11Application>()
                   : nullptr;
-  if (x11 == nullptr || x11->connection() == nullptr) return false;
-  xcb_connection_t* connection = x11->connection();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+int X11ConnectionSocket() {
+  xcb_connection_t* connection = QtsConnection();
+  return connection != nullptr ? xcb_get_file_descriptor(connection) : -1;
+}
+
+bool X11ConnectionLost() {
+  xcb_connection_t* connection = QtsConnection();
+  if (connection == nullptr) return false;
   if (xcb_connection_has_error(connection) != 0) return true;
   // Qt's reader thread may not have seen it yet: the socket tells at once.
   // A peek leaves whatever is waiting to Qt.

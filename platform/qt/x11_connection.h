@@ -8,4 +8,8 @@ namespace pagelark {
 // False when Qt does not run on X or is not running.
 bool X11ConnectionLost();
 
+// The socket of Qt's X connection, -1 when Qt does not run on X or is not
+// running.
+int X11ConnectionSocket();
+
 }  // namespace pagelark

@@ -248,12 +248,8 @@ TEST_F(QtWindows, BatchShowsTheNoticeThenAReportThatItsCloseBoxEnds) {
   });
   poll.start();
   WindowBatchDisplay display(*windows_);
-  const BatchServices services{host.files,
-                               host.processes,
-                               windows_->message_boxes(),
-                               {PathStyle::Posix, dir.path()},
-                               CodePage::kUtf8,
-                               ""};
+  const BatchServices services =
+      host.Batch(dir.path(), CodePage::kUtf8, "", &windows_->message_boxes());
   EXPECT_TRUE(ConvertAll(job, services, display).succeeded);
   EXPECT_TRUE(saw_notice);
   EXPECT_TRUE(saw_report);
@@ -295,13 +291,8 @@ TEST_F(QtWindows, AParallelBatchPumpsTheNoticeAndHoldsCloseAndQuitRequests) {
   });
   poll.start();
   WindowBatchDisplay display(*windows_);
-  const BatchServices services{host.files,
-                               host.processes,
-                               windows_->message_boxes(),
-                               {PathStyle::Posix, dir.path()},
-                               CodePage::kUtf8,
-                               "",
-                               1};
+  const BatchServices services =
+      host.Batch(dir.path(), CodePage::kUtf8, "", &windows_->message_boxes());
   EXPECT_TRUE(ConvertAll(job, services, display).succeeded);
   poll.stop();
   QCoreApplication::processEvents();

@@ -30,11 +30,12 @@ class TestHost {
   FileRegistry& NewRegistry(std::vector<FoundInstallation> found = {});
 
   LookupServices Lookup() { return {files, *registry_, places}; }
+  // The runner's boxes are the terminal's unless the test gives its own.
   BatchServices Batch(const std::string& current_directory, CodePage code_page,
-                      std::string command_line_text) {
+                      std::string command_line_text, MessageBoxes* message_boxes = nullptr) {
     return {files,
             processes,
-            windows.message_boxes(),
+            message_boxes != nullptr ? *message_boxes : windows.message_boxes(),
             {PathStyle::Posix, current_directory},
             code_page,
             std::move(command_line_text)};
