@@ -6,9 +6,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/input_run.h"
+#include "core/output_folders.h"
 #include "core/report.h"
 #include "core/runner.h"
 #include "platform/system_text.h"
@@ -35,6 +38,7 @@ class Batch {
                  job.Folders,    services.paths,     texts_},
         parallel_(job.Options.Jobs > 0 ? job.Options.Jobs : std::max(services.parallel_runs, 1)),
         look_ahead_(parallel_ > 1 ? static_cast<std::size_t>(parallel_) * kLookAheadPerRun : 1),
+        output_folders_(services.files),
         slots_(static_cast<std::size_t>(job.Options.GetFileCount())) {}
 
   BatchResult Run();
@@ -50,14 +54,25 @@ class Batch {
     std::int64_t size = 0;  // the input's, to start the largest first
     InputResult result;
     std::thread worker;
+    bool told = false;  // the display was told it is converting
   };
 
   // The checks that need no run; a finished slot, or one that waits to run.
   // The display is told of an input when it ends here or its run starts.
   void Prepare(std::size_t index);
   void TellStarting(std::size_t index) {
+    if (std::exchange(slots_[index].told, true)) return;
     display_.StartingInput(static_cast<int>(index), static_cast<int>(slots_.size()),
                            options_.Files[index]);
+  }
+  // Carries the slot's run out on a thread of its own, or on this one when
+  // the system has no thread to give and nothing else runs.
+  void Launch(std::size_t index);
+  // The system refused a thread or a process: no more runs at once than
+  // are under way now, and the slot waits for one of them to end.
+  void Postpone(std::size_t index) {
+    parallel_ = std::max(running_, 1);
+    slots_[index].state = Slot::kWaiting;
   }
   // Starts the slot's run unless an earlier input with the same image names
   // is still to finish; then it waits.
@@ -85,8 +100,9 @@ class Batch {
   BatchDisplay& display_;
   const ReportTexts texts_;
   const RunContext context_;
-  const int parallel_;
+  int parallel_;
   const std::size_t look_ahead_;
+  OutputFolders output_folders_;
   std::vector<Slot> slots_;
   int running_ = 0;
   bool interrupted_ = false;
@@ -116,7 +132,7 @@ void Batch::Prepare(std::size_t index) {
     AppendBlock(slot.result.block, input, texts_.error_header, texts_.missing_body);
     return;
   }
-  std::variant<PreparedRun, InputResult> prepared = PrepareRun(input, context_);
+  std::variant<PreparedRun, InputResult> prepared = PrepareRun(input, output_folders_, context_);
   if (auto* refused = std::get_if<InputResult>(&prepared)) {
     slot.result = std::move(*refused);
     return;
@@ -145,16 +161,36 @@ void Batch::TryStart(std::size_t index) {
     slot.state = Slot::kFinished;
     return;
   }
+  Launch(index);
+}
+
+void Batch::Launch(std::size_t index) {
+  Slot& slot = slots_[index];
   slot.state = Slot::kRunning;
+  // With another run under way, a refused start can wait for its end.
+  const bool may_hand_back = running_ > 0;
   ++running_;
-  slot.worker = std::thread([this, index] {
+  const auto carry_out = [this, index, may_hand_back] {
     Slot& mine = slots_[index];
-    InputResult result = CarryOut(*mine.run, context_);
+    InputResult result = CarryOut(*mine.run, context_, may_hand_back);
     std::lock_guard<std::mutex> lock(mutex_);
     mine.result = std::move(result);
     finished_.push_back(index);
     finished_signal_.notify_one();
-  });
+  };
+  try {
+    slot.worker = std::thread(carry_out);
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): fewer runs at once, and at
+    // worst one after another on this thread.
+    --running_;
+    if (running_ > 0) {
+      Postpone(index);
+      return;
+    }
+    ++running_;
+    carry_out();
+  }
 }
 
 void Batch::StartRuns(std::size_t first_open) {
@@ -174,8 +210,13 @@ void Batch::StartRuns(std::size_t first_open) {
 
 void Batch::Finish(std::size_t index) {
   Slot& slot = slots_[index];
-  slot.worker.join();
+  if (slot.worker.joinable()) slot.worker.join();
   --running_;
+  if (slot.result.refused_for_now) {
+    slot.result = InputResult();
+    Postpone(index);
+    return;
+  }
   slot.state = Slot::kFinished;
   for (const DeferredMessage& message : slot.result.messages) {
     services_.message_boxes.Show(message.text, message.caption, message.icon);

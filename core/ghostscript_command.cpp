@@ -14,9 +14,13 @@ std::string TooLong(std::string_view what, std::size_t length, std::size_t limit
 }  // namespace
 
 std::string GhostscriptCommand::PageFile(int page, PathStyle style) const {
+  return output_folder + PathSeparator(style) + PageName(page);
+}
+
+std::string GhostscriptCommand::PageName(int page) const {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", page);
-  return output_folder + PathSeparator(style) + base_name + "_" + number + extension;
+  return base_name + "_" + number + extension;
 }
 
 std::string GhostscriptCommand::StagedPage(int page) const {

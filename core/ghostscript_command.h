@@ -36,6 +36,8 @@ struct GhostscriptCommand {
   // The image of a page (1 for the first) under its final name: folder,
   // separator, base name, "_", the page number in three digits, extension.
   std::string PageFile(int page, PathStyle style) const;
+  // The same name inside the output folder: base name, "_", number, extension.
+  std::string PageName(int page) const;
   // The name Ghostscript writes that page under, in the staging folder.
   std::string StagedPage(int page) const;
 };

@@ -22,13 +22,10 @@ class DeferredBoxes : public MessageBoxes {
   std::vector<DeferredMessage>& messages_;
 };
 
-std::string ImageNamesKey(FileSystem& files, const GhostscriptCommand& command, PathStyle style) {
-  const std::optional<FileStamp> folder = files.Stamp(command.output_folder);
-  const std::string where =
-      folder ? std::to_string(folder->device) + ":" + std::to_string(folder->inode)
-             : command.output_folder;
+std::string ImageNamesKey(const HeldFolder& output, const GhostscriptCommand& command,
+                          PathStyle style) {
   // Compared as the file system compares names: on Windows "R_001.jpg" is "r_001.jpg".
-  return NameForComparison(style, where + "/" + command.base_name + command.extension);
+  return NameForComparison(style, output.identity() + "/" + command.base_name + command.extension);
 }
 
 }  // namespace
@@ -42,6 +39,7 @@ InputResult FailedInput(const std::string& input, const std::string& body,
 }
 
 std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
+                                                  OutputFolders& output_folders,
                                                   const RunContext& context) {
   // Opened here, as the kernel resolves the name; Ghostscript reads exactly
   // this file, whatever its name's bytes.
@@ -56,15 +54,20 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   Result<GhostscriptCommand> command = BuildGhostscriptCommand(
       context.options, context.folders, input, (*opened)->child_name(), context.paths);
   if (!command.ok()) return FailedInput(input, Utf8ToSystem(command.reason()), context.texts);
-  PreparedRun run{input, std::move(opened).value(), std::move(command).value(), ""};
-  run.names_key = ImageNamesKey(context.files, run.command, context.paths.style);
+  Result<std::shared_ptr<const HeldFolder>> output = output_folders.Hold(command->output_folder);
+  if (!output.ok()) {
+    return FailedInput(input, context.texts.staging_failed_body + output.reason(), context.texts);
+  }
+  PreparedRun run{input, std::move(opened).value(), std::move(command).value(),
+                  std::move(output).value(), ""};
+  run.names_key = ImageNamesKey(*run.output, run.command, context.paths.style);
   return run;
 }
 
-InputResult CarryOut(const PreparedRun& run, const RunContext& context) {
+InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may_hand_back) {
   FileSystem& files = context.files;
   const PathStyle style = context.paths.style;
-  Result<StagingFolder> staging = StagingFolder::Make(files, run.command.output_folder, style);
+  Result<StagingFolder> staging = StagingFolder::Make(files, run.output);
   if (!staging.ok()) {
     return FailedInput(run.input, context.texts.staging_failed_body + staging.reason(),
                        context.texts);
@@ -72,8 +75,13 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context) {
   InputResult result;
   DeferredBoxes boxes(result.messages);
   const SpawnRequest request{run.command.arguments, run.command.environment,
-                             run.command.unset_prefixes, staging->path(), run.opened.get()};
-  CaptureResult capture = RunAndCapture(request, {context.processes, boxes});
+                             run.command.unset_prefixes, &staging->folder(), run.opened.get()};
+  CaptureResult capture = RunAndCapture(request, {context.processes, boxes, [] {}, may_hand_back});
+  if (capture.refused_for_now) {
+    result.refused_for_now = true;
+    result.succeeded = false;
+    return result;
+  }
   if (capture.interrupted) {
     result.interrupted = true;
     result.succeeded = false;
@@ -86,11 +94,11 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context) {
       PublishPages(files, *staging, run.command, context.options.Format, style);
   result.wrote_images = published.any_page;
   capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
-  result.succeeded =
-      AppendRunBlock(result.block,
-                     {run.input, capture.succeeded, std::move(capture.text), published.any_page,
-                      published.cut_off, published.not_placed, capture.ended_by_signal},
-                     context.options.NoWarn, context.texts);
+  result.succeeded = AppendRunBlock(
+      result.block,
+      {run.input, capture.succeeded, std::move(capture.text), published.any_page, published.cut_off,
+       published.not_placed, capture.ended_by_signal, capture.start_failure},
+      context.options.NoWarn, context.texts);
   return result;
 }
 

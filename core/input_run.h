@@ -12,6 +12,7 @@
 #include "core/composed_report.h"
 #include "core/conversion_options.h"
 #include "core/ghostscript_command.h"
+#include "core/output_folders.h"
 #include "core/report.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
@@ -23,6 +24,8 @@ struct PreparedRun {
   std::string input;
   std::unique_ptr<InheritedFile> opened;
   GhostscriptCommand command;
+  // The output folder, held since the input was made ready.
+  std::shared_ptr<const HeldFolder> output;
   // The output folder as the file system knows it (two spellings of one
   // folder are one), the base name and the extension.
   std::string names_key;
@@ -39,6 +42,9 @@ struct InputResult {
   ComposedReport block;  // the input's block; empty for none
   bool succeeded = true;
   bool interrupted = false;  // the program was asked to end during the run
+  // Ghostscript could not be started for now (a process limit): the input
+  // may be tried again once another run has ended.
+  bool refused_for_now = false;
   bool wrote_images = false;
   std::vector<DeferredMessage> messages;
 };
@@ -55,10 +61,13 @@ struct RunContext {
 // Makes the input's run ready; when it cannot be (the input cannot be
 // opened, a name is too long), the result with its block instead.
 std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
+                                                  OutputFolders& output_folders,
                                                   const RunContext& context);
 
-// Converts a prepared input and gives its block and outcome.
-InputResult CarryOut(const PreparedRun& run, const RunContext& context);
+// Converts a prepared input and gives its block and outcome. With
+// may_hand_back, a start the system refuses for now is handed back
+// (refused_for_now) instead of failing the input.
+InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may_hand_back);
 
 // An error block for the input with the body (the program's own text).
 InputResult FailedInput(const std::string& input, const std::string& body,

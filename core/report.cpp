@@ -18,6 +18,7 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem("同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: "),
       Utf8ToSystem("出力先のフォルダに書き込めません: "),
       Utf8ToSystem("Ghostscript がシグナルで終了しました: シグナル "),
+      Utf8ToSystem("Ghostscript を起動できませんでした: "),
   };
 }
 
@@ -37,7 +38,8 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
   const bool not_placed = run.exited_with_zero && !run.not_placed.empty();
   const bool succeeded = run.exited_with_zero && !no_image && !cut_off && !not_placed;
   const bool signalled = run.ended_by_signal != 0;
-  if ((run.captured.empty() && succeeded == run.exited_with_zero && !signalled) ||
+  const bool not_started = !run.start_failure.empty();
+  if ((run.captured.empty() && succeeded == run.exited_with_zero && !signalled && !not_started) ||
       (succeeded && no_warn)) {
     return succeeded;
   }
@@ -46,9 +48,13 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
   report.Append(succeeded ? texts.warning_header : texts.error_header);
   report.Append(kHyphenLine);
   report.Append(std::move(run.captured));
-  if (no_image || cut_off || not_placed || signalled) {
+  if (no_image || cut_off || not_placed || signalled || not_started) {
     if (!ends_line) report.Append("\n");
-    if (signalled) {
+    if (not_started) {
+      report.Append(texts.start_failed_body);
+      report.Append(run.start_failure);
+      report.Append("\n");
+    } else if (signalled) {
       report.Append(texts.signal_body);
       report.Append(std::to_string(run.ended_by_signal));
       report.Append("\n");

@@ -24,6 +24,7 @@ struct ReportTexts {
   std::string same_names_body;      // an earlier input wrote these image names, before it
   std::string staging_failed_body;  // nothing can be written in the output folder
   std::string signal_body;          // Ghostscript ended by a signal, before its number
+  std::string start_failed_body;    // Ghostscript could not be started, before why
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };
@@ -49,13 +50,14 @@ struct RunOutcome {
   std::string_view cut_off_image = {};  // an image it wrote only in part
   std::string_view not_placed = {};     // an image that could not be put in place, and why
   int ended_by_signal = 0;              // the signal that ended it (out of memory, killed)
+  std::string_view start_failure = {};  // why it could not be started
 };
 
 // Adds the run's block when there is one (nothing for an empty text, and
 // under NOWARN nothing for a run that succeeded); whether the run succeeded.
 // A run that ended with 0 without an image, with one cut off, or with one
 // that could not be put in place, failed, and its block says so; so does a
-// run that a signal ended, whatever it said.
+// run that a signal ended, whatever it said, and one that never started.
 bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn, const ReportTexts& texts);
 
 // Path, header, the hyphen line, body, the equals line.

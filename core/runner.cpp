@@ -26,12 +26,18 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
   Result<std::unique_ptr<ErrorPipe>> pipe = services.processes.CreateErrorPipe();
   if (!pipe.ok()) {
     services.message_boxes.Show(kPipeFailedMessage, kRunnerErrorCaption, MessageIcon::kError);
+    capture.start_failure = pipe.reason();
     return capture;
   }
   Result<std::unique_ptr<ChildProcess>> started =
       services.processes.Start(request, std::move(pipe).value());
   if (!started.ok()) {
+    if (services.hand_back_refused_start && started.status().code() == kStartRefusedForNow) {
+      capture.refused_for_now = true;
+      return capture;
+    }
     services.message_boxes.Show(kProcessFailedMessage, kRunnerErrorCaption, MessageIcon::kError);
+    capture.start_failure = started.reason();
     return capture;
   }
   ChildProcess& child = **started;

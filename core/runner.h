@@ -17,6 +17,9 @@ struct RunnerServices {
   MessageBoxes& message_boxes;
   // Dispatches pending window messages; called between wait slices.
   std::function<void()> pump_pending = [] {};
+  // A start the system refuses for now (a process limit) is not said but
+  // handed back, for the caller to try again once another child has ended.
+  bool hand_back_refused_start = false;
 };
 
 struct CaptureResult {
@@ -29,6 +32,10 @@ struct CaptureResult {
   bool interrupted = false;
   // The signal that ended the child (not one the program sent), or 0.
   int ended_by_signal = 0;
+  // Why the child could not be started; empty when it was.
+  std::string start_failure;
+  // Its start was refused for now and handed back (see RunnerServices).
+  bool refused_for_now = false;
 };
 
 // The longest wait between two pumps of the message queue.

@@ -2,9 +2,11 @@
 // disk, so that a rename is atomic), private, with a temporary folder for
 // Ghostscript inside; removed, with whatever is left in it, when the run is
 // over, on every path. Whole pages are renamed from it to their final names.
+// Both folders are held from the start: no step reaches them by path again.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/status.h"
@@ -15,21 +17,28 @@ namespace pagelark {
 
 class StagingFolder {
  public:
-  // A new staging folder inside output_folder, or the reason there is none.
-  static Result<StagingFolder> Make(FileSystem& files, const std::string& output_folder,
-                                    PathStyle style);
-  StagingFolder(StagingFolder&& other) noexcept;
+  // A new staging folder inside the output folder, or the reason there is none.
+  static Result<StagingFolder> Make(FileSystem& files, std::shared_ptr<const HeldFolder> output);
+  StagingFolder(StagingFolder&& other) noexcept = default;
   StagingFolder& operator=(StagingFolder&&) = delete;
   ~StagingFolder();
 
-  const std::string& path() const { return path_; }
+  const HeldFolder& folder() const { return *folder_; }
+  const HeldFolder& output() const { return *output_; }
 
  private:
-  StagingFolder(FileSystem& files, std::string path) : files_(&files), path_(std::move(path)) {}
+  StagingFolder(FileSystem& files, std::shared_ptr<const HeldFolder> output,
+                std::unique_ptr<HeldFolder> folder)
+      : files_(&files), output_(std::move(output)), folder_(std::move(folder)) {}
 
   FileSystem* files_;
-  std::string path_;
+  std::shared_ptr<const HeldFolder> output_;
+  std::unique_ptr<HeldFolder> folder_;
 };
+
+// Removes the staging folders that runs killed before they could clean up
+// left in the output folder; those of runs under way stay.
+void RemoveAbandonedStaging(FileSystem& files, const HeldFolder& output);
 
 // What publishing a run's pages gave.
 struct Published {

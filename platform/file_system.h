@@ -39,6 +39,18 @@ inline constexpr long kAccessDenied = 2;
 inline constexpr long kNotRegular = 3;
 }  // namespace file_error
 
+// A folder held open from the moment it was found or made. The calls that
+// take one name entries inside it, never a path, so that renaming or
+// replacing a folder along its path afterwards changes nothing they do.
+class HeldFolder {
+ public:
+  virtual ~HeldFolder() = default;
+  // The path it was held by: for messages, never to reach it again.
+  virtual const std::string& path() const = 0;
+  // The same for every hold of one folder, different for other folders.
+  virtual std::string identity() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -101,6 +113,39 @@ class FileSystem {
   virtual Status RemoveTree(const std::string& path) = 0;
   // Locks the file (created when missing) shared or exclusive, waiting for it.
   virtual Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) = 0;
+
+  // Holds the folder at path, following its links this once.
+  virtual Result<std::unique_ptr<HeldFolder>> HoldFolder(const std::string& path) = 0;
+  // Makes a new folder inside parent, named prefix and characters no entry
+  // there has, of this user's alone, and holds it, checked to be the very
+  // folder made; locked while held, so that RemoveAbandonedFolders leaves
+  // it alone. Once locked, the private folder inner is made inside it: the
+  // sign that its maker got as far as the lock.
+  virtual Result<std::unique_ptr<HeldFolder>> MakeLockedFolder(const HeldFolder& parent,
+                                                               const std::string& prefix,
+                                                               const std::string& inner) = 0;
+  // The regular file named name inside folder, never through a link;
+  // nullopt when there is none.
+  virtual std::optional<FileStamp> StampIn(const HeldFolder& folder, const std::string& name) = 0;
+  // Up to length bytes at offset of that file; fewer at its end.
+  virtual Result<std::string> ReadAtIn(const HeldFolder& folder, const std::string& name,
+                                       std::uint64_t offset, std::size_t length) = 0;
+  // Moves the file from inside one folder to the name to inside another,
+  // at once; whatever is at to (a symbolic link too) is replaced, never
+  // written through.
+  virtual Status RenameBetween(const HeldFolder& from_folder, const std::string& from,
+                               const HeldFolder& to_folder, const std::string& to) = 0;
+  // Deletes a folder that MakeLockedFolder made inside parent, and
+  // everything in it, through the hold and never following a link; its
+  // entry in parent goes only while it still names that folder.
+  virtual Status RemoveMadeFolder(const HeldFolder& parent, const HeldFolder& folder) = 0;
+  // Deletes, as RemoveMadeFolder does, each folder inside parent named
+  // prefix and more that MakeLockedFolder made (this user's, private, with
+  // inner inside, or made over a minute ago) and that nobody holds: what a
+  // killed run left behind.
+  // Links are never followed; what cannot be removed stays.
+  virtual void RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
+                                      const std::string& inner) = 0;
 };
 
 }  // namespace pagelark

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "platform/file_system.h"
 
 namespace pagelark {
 
@@ -31,8 +32,9 @@ struct SpawnRequest {
   std::vector<std::pair<std::string, std::string>> environment;
   // Inherited variables whose names begin with one of these are left out.
   std::vector<std::string> unset_prefixes;
-  // The child's current folder; empty for the program's own.
-  std::string working_directory;
+  // The child's current folder, given to it as held (never by its path);
+  // null for the program's own. Must outlive the start.
+  const HeldFolder* working_folder = nullptr;
   // Handed to the child; must outlive the start.
   const InheritedFile* input = nullptr;
 };
@@ -89,9 +91,10 @@ class ProcessService {
   // Opens the file for a child to read; the reason when it cannot.
   virtual Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) = 0;
   virtual Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() = 0;
-  // Starts the child with the pipe's write end as its standard error, the
-  // null device as its standard input (it has nothing to read there) and the
-  // program's own standard output. The pipe belongs to the child record
+  // Starts the child with the pipe's write end as its standard error and
+  // the null device as its standard input and output: it has nothing to
+  // read, and what it could print (a document aiming its pages at "-")
+  // never reaches the program's own output. The pipe belongs to the child record
   // afterwards, or is closed on failure.
   virtual Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,
                                                       std::unique_ptr<ErrorPipe> pipe) = 0;
@@ -103,5 +106,8 @@ class ProcessService {
 // The code of OpenForChild's failure for a file that exists but is not a
 // regular file (a FIFO, a device, a socket).
 inline constexpr long kNotARegularFile = 1;
+// The code of Start's failure when the system has no room for another
+// process just now (a process limit): one may start once another ends.
+inline constexpr long kStartRefusedForNow = 2;
 
 }  // namespace pagelark

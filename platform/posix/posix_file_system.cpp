@@ -257,9 +257,6 @@ Status PosixFileSystem::EnsurePrivateFolder(const std::string& path) {
   return Status::Ok();
 }
 
-namespace {
-
-// Removes what is inside the open folder, then the folder's own entry.
 Status RemoveInside(int folder_fd, const std::string& shown_path) {
   DIR* folder = ::fdopendir(folder_fd);
   if (folder == nullptr) {
@@ -289,6 +286,8 @@ Status RemoveInside(int folder_fd, const std::string& shown_path) {
   ::closedir(folder);
   return status;
 }
+
+namespace {
 
 class PosixFileLock : public FileLock {
  public:

@@ -29,7 +29,26 @@ class PosixFileSystem : public FileSystem {
   Status EnsurePrivateFolder(const std::string& path) override;
   Status RemoveTree(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;
+
+  // Held by descriptor (posix_held_folders.cpp): every call below is
+  // relative to one (mkdirat, openat with O_NOFOLLOW, renameat, unlinkat).
+  Result<std::unique_ptr<HeldFolder>> HoldFolder(const std::string& path) override;
+  Result<std::unique_ptr<HeldFolder>> MakeLockedFolder(const HeldFolder& parent,
+                                                       const std::string& prefix,
+                                                       const std::string& inner) override;
+  std::optional<FileStamp> StampIn(const HeldFolder& folder, const std::string& name) override;
+  Result<std::string> ReadAtIn(const HeldFolder& folder, const std::string& name,
+                               std::uint64_t offset, std::size_t length) override;
+  Status RenameBetween(const HeldFolder& from_folder, const std::string& from,
+                       const HeldFolder& to_folder, const std::string& to) override;
+  Status RemoveMadeFolder(const HeldFolder& parent, const HeldFolder& folder) override;
+  void RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
+                              const std::string& inner) override;
 };
+
+// Deletes everything inside the open folder, never following a link; takes
+// the descriptor.
+Status RemoveInside(int folder_fd, const std::string& shown_path);
 
 // Writes all bytes, going on after short writes and interruptions.
 Status WriteAll(int fd, const char* bytes, std::size_t size);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/posix/posix_held_folder.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/posix/unique_fd.h"
 
@@ -86,9 +87,8 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
 
 // In the child between fork and exec: only calls that are safe there. A
 // failure is written to status (as errno) and the child ends with 127.
-[[noreturn]] void BecomeChild(pid_t parent, int null_device, int error_write, int input,
-                              const char* folder, char* const* argv, char* const* envp,
-                              int status) {
+[[noreturn]] void BecomeChild(pid_t parent, int null_device, int error_write, int input, int folder,
+                              char* const* argv, char* const* envp, int status) {
   // Ghostscript dies with the program, even when the program is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -100,10 +100,12 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   int error = 0;
-  if (::dup2(null_device, STDIN_FILENO) < 0) error = errno;
+  // The folder by its descriptor, never by a name someone could swap.
+  if (folder >= 0 && ::fchdir(folder) != 0) error = errno;
+  if (error == 0 && ::dup2(null_device, STDIN_FILENO) < 0) error = errno;
+  if (error == 0 && ::dup2(null_device, STDOUT_FILENO) < 0) error = errno;
   if (error == 0 && ::dup2(error_write, STDERR_FILENO) < 0) error = errno;
   if (error == 0 && input >= 0 && ::dup2(input, kChildInputDescriptor) < 0) error = errno;
-  if (error == 0 && folder != nullptr && ::chdir(folder) != 0) error = errno;
   if (error == 0) {
     ::execve(argv[0], argv, envp);
     error = errno;
@@ -254,14 +256,18 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
   if (::pipe2(status_ends, O_CLOEXEC) != 0) return Status::Error(Errno("pipe2", errno));
   UniqueFd status_read(status_ends[0]);
   UniqueFd status_write = AboveChildDescriptors(UniqueFd(status_ends[1]));
-  UniqueFd null_device = AboveChildDescriptors(UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
+  UniqueFd null_device = AboveChildDescriptors(UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC)));
   if (!null_device.valid()) return Status::Error(Errno("/dev/null", errno));
   const pid_t parent = ::getpid();
-  const char* folder =
-      request.working_directory.empty() ? nullptr : request.working_directory.c_str();
+  const int folder =
+      request.working_folder != nullptr ? HeldFolderDescriptor(*request.working_folder) : -1;
+  if (request.working_folder != nullptr && folder < 0) return Status::Error("no folder");
 
   const pid_t pid = ::fork();
-  if (pid < 0) return Status::Error(Errno("fork", errno));
+  if (pid < 0) {
+    const int error = errno;
+    return Status::Error(Errno("fork", error), error == EAGAIN ? kStartRefusedForNow : 0);
+  }
   if (pid == 0) {
     BecomeChild(parent, null_device.get(), error_pipe->write_end.get(),
                 input != nullptr ? input->fd.get() : -1, folder, argv.data(), envp.data(),

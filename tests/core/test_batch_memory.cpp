@@ -37,7 +37,7 @@ class MemoryBatch : public ::testing::Test {
     processes_.script = [this](const SpawnRequest& request) {
       const std::string content = files_.files[request.input->child_name()];
       // Pages go where Ghostscript writes them: its current folder.
-      const std::string staged = request.working_directory + "/p_00";
+      const std::string staged = request.working_folder->path() + "/p_00";
       ScriptedRun run;
       if (content.rfind("pages ", 0) == 0) {
         for (int page = 1; page <= std::stoi(content.substr(6)); ++page) {
@@ -132,8 +132,8 @@ TEST_F(MemoryBatch, WhatCannotBeOpenedOrWrittenFailsThatInputWithTheReasonAndRun
   BatchResult batch = Convert({"-QUIET", "-OUTPUT", "/out/new", "/in/a.pdf"});
   EXPECT_FALSE(batch.succeeded);
   EXPECT_EQ(batch.report, Block("/in/a.pdf", kError,
-                                "出力先のフォルダに書き込めません: mkdir: /out/new/.pagelark-: "
-                                "cannot write\n"));
+                                "出力先のフォルダに書き込めません: open: /out/new: No such "
+                                "folder\n"));
   batch = Convert({"-QUIET", "/in/b.pdf", "/in/c.pdf"});
   EXPECT_FALSE(batch.succeeded);
   EXPECT_EQ(batch.report, Block("/in/b.pdf", kError,

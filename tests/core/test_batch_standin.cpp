@@ -170,13 +170,18 @@ TEST_F(StandInBatch, DamagedPageSentenceIsSearchedByCharactersOfTheCodePage) {
   }
 }
 
-TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithoutABlock) {
+TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithABlockThatSaysWhy) {
   WriteFile(dir_ / "a.pdf", "%PDF");
   EXPECT_FALSE(Convert(MakeJob({"-LOG", "run.log", "a.pdf"}, dir_ / "nowhere")).succeeded);
-  EXPECT_EQ(Log(), "-LOG run.log a.pdf\r\n");
+  // The box is shown and the log keeps the reason too.
+  EXPECT_EQ(Log(),
+            "-LOG run.log a.pdf\r\n" +
+                WithCrLf(Block("a.pdf", kError,
+                               "Ghostscript を起動できませんでした: " + (dir_ / "nowhere/bin/gs") +
+                                   ": No such file or directory\n")));
   EXPECT_NE(host_.shown.str().find("pagelark: エラー: プロセスの作成に失敗しました\n"),
             std::string::npos);
-  EXPECT_TRUE(display_.reports.empty());
+  EXPECT_EQ(display_.reports.size(), 1u);
 }
 
 TEST_F(StandInBatch, SkippedInputsAreReportedUnderNoWarnTooAndDoNotFailTheBatch) {

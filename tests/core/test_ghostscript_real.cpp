@@ -52,13 +52,15 @@ class RealGhostscript : public ::testing::Test {
         BuildGhostscriptCommand(options, folders_, input, (*opened)->child_name(), paths);
     EXPECT_TRUE(command.ok()) << command.reason();
     if (!command.ok()) return false;
-    Result<StagingFolder> staging =
-        StagingFolder::Make(files_, command->output_folder, PathStyle::Posix);
+    Result<std::unique_ptr<HeldFolder>> output = files_.HoldFolder(command->output_folder);
+    EXPECT_TRUE(output.ok()) << output.reason();
+    if (!output.ok()) return false;
+    Result<StagingFolder> staging = StagingFolder::Make(files_, std::move(output).value());
     EXPECT_TRUE(staging.ok()) << staging.reason();
     if (!staging.ok()) return false;
     const CaptureResult capture =
         RunAndCapture({command->arguments, command->environment, command->unset_prefixes,
-                       staging->path(), opened->get()},
+                       &staging->folder(), opened->get()},
                       {processes_, boxes_});
     last_error_ = capture.text.str();
     PublishPages(files_, *staging, *command, options.Format, PathStyle::Posix);

@@ -169,7 +169,7 @@ class RedirectedFd {
   int saved_;
 };
 
-TEST_F(Runner, StandardInputIsTheNullDeviceAndOutputIsInheritedNotCaptured) {
+TEST_F(Runner, StandardInputAndOutputAreTheNullDeviceNotTheProgramsOwn) {
   testing::TempDir dir;
   testing::WriteFile(dir / "in.txt", "from our standard input\n");
   CaptureResult capture;
@@ -181,7 +181,7 @@ TEST_F(Runner, StandardInputIsTheNullDeviceAndOutputIsInheritedNotCaptured) {
   }
   EXPECT_TRUE(capture.succeeded);
   EXPECT_EQ(capture.text.str(), "") << "the child read nothing of ours";
-  EXPECT_EQ(testing::ReadFile(dir / "out.txt"), "to our standard output\n");
+  EXPECT_EQ(testing::ReadFile(dir / "out.txt"), "") << "and wrote nothing into our output";
 }
 
 TEST_F(Runner, EnvironmentReachesTheChildWithoutTheVariablesLeftOut) {

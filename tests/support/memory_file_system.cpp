@@ -32,6 +32,23 @@ class MemoryLock : public FileLock {
   std::string path_;
 };
 
+class MemoryHeldFolder : public HeldFolder {
+ public:
+  MemoryHeldFolder(std::string path, std::set<std::string>* locked)
+      : path_(std::move(path)), locked_(locked) {
+    if (locked_ != nullptr) locked_->insert(path_);
+  }
+  ~MemoryHeldFolder() override {
+    if (locked_ != nullptr) locked_->erase(path_);
+  }
+  const std::string& path() const override { return path_; }
+  std::string identity() const override { return path_; }
+
+ private:
+  std::string path_;
+  std::set<std::string>* locked_;
+};
+
 }  // namespace
 
 bool MemoryFileSystem::Exists(const std::string& path) {
@@ -161,6 +178,32 @@ Result<std::unique_ptr<FileLock>> MemoryFileSystem::Lock(const std::string& path
   if (!IsDirectory(Parent(path))) return Status::Error("open: " + path + ": No such folder");
   if (!files.count(path)) files[path] = "";
   return std::unique_ptr<FileLock>(new MemoryLock(lock_holders, path));
+}
+
+Result<std::unique_ptr<HeldFolder>> MemoryFileSystem::HoldFolder(const std::string& path) {
+  const std::string resolved = ResolveLinks(path);
+  if (!IsDirectory(resolved)) return Status::Error("open: " + path + ": No such folder");
+  return std::unique_ptr<HeldFolder>(new MemoryHeldFolder(resolved, nullptr));
+}
+
+Result<std::unique_ptr<HeldFolder>> MemoryFileSystem::MakeLockedFolder(const HeldFolder& parent,
+                                                                       const std::string& prefix,
+                                                                       const std::string& inner) {
+  Result<std::string> made = MakeUniqueFolder(parent.path(), prefix);
+  if (!made.ok()) return made.status();
+  folders.insert(*made + "/" + inner);
+  return std::unique_ptr<HeldFolder>(new MemoryHeldFolder(*made, &locked_folders));
+}
+
+void MemoryFileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
+                                              const std::string& inner) {
+  for (const std::string& name : ListFolder(parent.path())) {
+    const std::string folder = Inside(parent, name);
+    if (name.rfind(prefix, 0) == 0 && IsDirectory(folder) && IsDirectory(folder + "/" + inner) &&
+        !locked_folders.count(folder)) {
+      RemoveTree(folder);
+    }
+  }
 }
 
 void MemoryFileSystem::Put(const std::string& path, std::string bytes) {

@@ -36,6 +36,31 @@ class MemoryFileSystem : public FileSystem {
   Status EnsurePrivateFolder(const std::string& path) override;
   Status RemoveTree(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;
+  // A held folder is its path here: nothing in memory renames folders.
+  Result<std::unique_ptr<HeldFolder>> HoldFolder(const std::string& path) override;
+  Result<std::unique_ptr<HeldFolder>> MakeLockedFolder(const HeldFolder& parent,
+                                                       const std::string& prefix,
+                                                       const std::string& inner) override;
+  std::optional<FileStamp> StampIn(const HeldFolder& folder, const std::string& name) override {
+    return Stamp(Inside(folder, name));
+  }
+  Result<std::string> ReadAtIn(const HeldFolder& folder, const std::string& name,
+                               std::uint64_t offset, std::size_t length) override {
+    return ReadAt(Inside(folder, name), offset, length);
+  }
+  Status RenameBetween(const HeldFolder& from_folder, const std::string& from,
+                       const HeldFolder& to_folder, const std::string& to) override {
+    return Rename(Inside(from_folder, from), Inside(to_folder, to));
+  }
+  Status RemoveMadeFolder(const HeldFolder&, const HeldFolder& folder) override {
+    return RemoveTree(folder.path());
+  }
+  void RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
+                              const std::string& inner) override;
+
+  static std::string Inside(const HeldFolder& folder, const std::string& name) {
+    return (folder.path() == "/" ? "" : folder.path()) + "/" + name;
+  }
 
   // Writes a file, making its folders; each write is a new version.
   void Put(const std::string& path, std::string bytes);
@@ -51,6 +76,8 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> links;
   // Shared holders of each lock file.
   std::map<std::string, int> lock_holders;
+  // Folders that MakeLockedFolder made and whose holds are alive.
+  std::set<std::string> locked_folders;
 
  private:
   std::map<std::string, std::int64_t> versions_;

@@ -66,7 +66,8 @@ Result<std::unique_ptr<ErrorPipe>> ScriptedProcesses::CreateErrorPipe() {
 Result<std::unique_ptr<ChildProcess>> ScriptedProcesses::Start(const SpawnRequest& request,
                                                                std::unique_ptr<ErrorPipe>) {
   started.push_back(request);
-  started.back().input = nullptr;  // it ends with the run
+  started.back().input = nullptr;  // both end with the run
+  started.back().working_folder = nullptr;
   inputs.push_back(request.input != nullptr ? request.input->child_name() : "");
   return std::unique_ptr<ChildProcess>(new ScriptedChild(script(request)));
 }
