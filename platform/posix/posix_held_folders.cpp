@@ -65,20 +65,46 @@ bool IsOwnPrivateEntry(int parent, const std::string& name, int fd, struct stat&
 
 bool TryLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
+// The name in parent that now names the folder (device, inode): name
+// itself, or the name someone renamed it to there; empty when neither.
+std::string CurrentName(int parent, const std::string& name, dev_t device, ino_t inode) {
+  struct stat entry;
+  if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_dev == device &&
+      entry.st_ino == inode) {
+    return name;
+  }
+  const int listing = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+  DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (folder == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return "";
+  }
+  ::rewinddir(folder);
+  std::string found;
+  while (const dirent* item = ::readdir(folder)) {
+    if (item->d_ino == inode && ::fstatat(parent, item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        entry.st_dev == device && entry.st_ino == inode) {
+      found = item->d_name;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return found;
+}
+
 // Empties the held folder through a descriptor of its own, then removes
-// its entry in parent while that is still the same folder.
+// its entry in parent, under whatever name it has there now.
 Status RemoveFolderEntry(int parent, const std::string& name, int fd, dev_t device, ino_t inode,
                          const std::string& shown) {
   const int inside = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (inside < 0) return Status::Error(ErrnoReason("dup", shown));
   Status status = RemoveInside(inside, shown);
-  struct stat entry;
-  if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device ||
-      entry.st_ino != inode) {
-    // Renamed away by someone else: emptied, and left where they put it.
-    return status;
-  }
-  if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && status.ok()) {
+  // Renamed out of the folder altogether: emptied, and left where it is.
+  const std::string current = CurrentName(parent, name, device, inode);
+  if (current.empty()) return status;
+  // Only an empty folder goes: if the name changed hands meanwhile, what
+  // someone else put there stays.
+  if (::unlinkat(parent, current.c_str(), AT_REMOVEDIR) != 0 && status.ok()) {
     status = Status::Error(ErrnoReason("rmdir", shown));
   }
   return status;

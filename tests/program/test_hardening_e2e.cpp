@@ -65,6 +65,20 @@ TEST_F(Hardening, TheDocumentReadsNothingOfTheProgramsStandardInput) {
       << ReadFile(dir_ / "run.log");
 }
 
+TEST_F(Hardening, ADocumentAimingItsPagesAtStandardOutputWritesNothingThere) {
+  // "-" and "%stdout" are Ghostscript's names for its standard output, which
+  // a document may choose with setpagedevice under -dSAFER too.
+  for (const char* fixture : {"pages-to-stdout-dash.ps", "pages-to-stdout-device.ps"}) {
+    SCOPED_TRACE(fixture);
+    std::filesystem::copy_file(testing::FixturePath(fixture), dir_ / ("in/" + std::string(fixture)),
+                               std::filesystem::copy_options::overwrite_existing);
+    const testing::Finished finished = RunWith(
+        {"-QUIET", "-DPI", "20", "-FORMAT", "bmp", dir_ / ("in/" + std::string(fixture))}, {});
+    EXPECT_EQ(finished.standard_output, "");
+    EXPECT_EQ(finished.exit_code, 3) << "no image was written: " << finished.standard_error;
+  }
+}
+
 TEST_F(Hardening, AGhostscriptOnARelativePathEntryIsNeverRun) {
   // A project folder with a gs of a made-up higher version, as "bin" on PATH.
   const std::string project = InstallStandIn("project");

@@ -15,6 +15,8 @@
 //                          and TMP), the current folder and the variables
 //                          whose names begin with GS to PATH
 //   check-library          fails (exit 4) unless the -I folder holds a cidfmap
+//   span PATH MS           sleeps MS, then appends "START END" (steady clock, ns)
+//                          to PATH: when this run was under way
 //   exit CODE
 //   signal NUMBER
 // Without a script it writes one page and exits with 0.
@@ -280,6 +282,19 @@ int Run(int argc, char** argv) {
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
       std::ofstream(FilePath(rest), std::ios::binary)
           << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << "\n";
+    } else if (command == "span") {
+      const std::size_t blank_at = rest.rfind(' ');
+      const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      };
+      const long long start = now();
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::atoi(rest.c_str() + blank_at + 1)));
+      std::ofstream(FilePath(rest.substr(0, blank_at)), std::ios::app | std::ios::binary)
+          << std::to_string(start) + " " + std::to_string(now()) + "\n"
+          << std::flush;
     } else if (command == "parent-maps") {
 #ifndef _WIN32
       // What the program that started us has mapped: which libraries it loaded.
