@@ -55,6 +55,9 @@ class Batch {
     InputResult result;
     std::thread worker;
     bool told = false;  // the display was told it is converting
+    // Its start was refused with no other run under way: the next refusal
+    // is the input's failure, not a reason to wait.
+    bool last_try = false;
   };
 
   // The checks that need no run; a finished slot, or one that waits to run.
@@ -167,8 +170,8 @@ void Batch::TryStart(std::size_t index) {
 void Batch::Launch(std::size_t index) {
   Slot& slot = slots_[index];
   slot.state = Slot::kRunning;
-  // With another run under way, a refused start can wait for its end.
-  const bool may_hand_back = running_ > 0;
+  // A refused start waits for another run to end, or is tried once more.
+  const bool may_hand_back = !slot.last_try;
   ++running_;
   const auto carry_out = [this, index, may_hand_back] {
     Slot& mine = slots_[index];
@@ -214,6 +217,7 @@ void Batch::Finish(std::size_t index) {
   --running_;
   if (slot.result.refused_for_now) {
     slot.result = InputResult();
+    slot.last_try = running_ == 0;
     Postpone(index);
     return;
   }

@@ -7,33 +7,44 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/posix/unique_fd.h"
+#include "platform/qt_platform_names.h"
 
 namespace pagelark {
 
 namespace {
 
-// Connects to a local socket by path; abstract when the path starts with '@'.
+// How long a display may take to accept a connection.
+constexpr std::chrono::milliseconds kConnectLimit{1000};
+
+// Connects to a local socket by path (abstract when the path starts with
+// '@') within the limit. A server whose listen queue is full makes a plain
+// connect wait for ever; a non-blocking one says EAGAIN, and is tried again.
 UniqueFd ConnectLocal(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return UniqueFd();
   std::memcpy(address.sun_path, path.data(), path.size());
   if (path[0] == '@') address.sun_path[0] = '\0';
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    return UniqueFd();
+  const auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
+  for (;;) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) return UniqueFd();
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), length) == 0) return fd;
+    if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline) return UniqueFd();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return fd;
 }
 
-// Connects to host:port within a second.
+// Connects to host:port within the limit.
 UniqueFd ConnectTcp(const std::string& host, int port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -50,7 +61,7 @@ UniqueFd ConnectTcp(const std::string& host, int port) {
       pollfd wait = {fd.get(), POLLOUT, 0};
       int error = 0;
       socklen_t size = sizeof error;
-      ok = ::poll(&wait, 1, 1000) == 1 &&
+      ok = ::poll(&wait, 1, static_cast<int>(kConnectLimit.count())) == 1 &&
            ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     if (ok) connected = std::move(fd);
@@ -82,7 +93,7 @@ bool ForcesOnlyInvisiblePlatforms(const std::string& platforms) {
     if (end == std::string::npos) end = platforms.size();
     const std::string entry = platforms.substr(start, end - start);
     const std::string name = entry.substr(0, entry.find(':'));
-    if (name != "offscreen" && name != "minimal" && name != "minimalegl") return false;
+    if (!IsInvisiblePlatform(name)) return false;
     start = end + 1;
   }
   return true;

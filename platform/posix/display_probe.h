@@ -1,5 +1,5 @@
 // Whether a display may answer: a Qt platform is forced that shows windows
-// (not offscreen or minimal), or the display that WAYLAND_DISPLAY or DISPLAY
+// (not offscreen, minimal or vnc), or the display that WAYLAND_DISPLAY or DISPLAY
 // names accepts a connection. A display that is named but not there (a
 // stale DISPLAY in a cron job or over ssh) counts as none. Whether Qt can
 // really start there (an X server may still refuse the client) is for a

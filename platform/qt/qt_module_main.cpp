@@ -4,6 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/qt/bounded_start.h"
 #include "platform/qt/qt_start_probe.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/window_module.h"
@@ -13,8 +14,9 @@ pagelark_open_window_system_v1(const char* application_title, int start_timeout_
   const pagelark::QtStartProbe probe(start_timeout_ms);
   if (!probe.shows_windows()) return nullptr;
   auto windows = std::make_unique<pagelark::QtWindowSystem>(application_title);
-  // Qt connects while the probe's child still holds the display.
-  windows->EnsureApplication();
+  // Qt connects while the probe's child still holds the display, on the
+  // platform the probe found, and within the same time.
+  if (!pagelark::StartWithin(*windows, probe.platform(), start_timeout_ms)) return nullptr;
   return windows.release();
 }
 

@@ -10,7 +10,10 @@
 #include <QGuiApplication>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include "platform/qt_platform_names.h"
 
 namespace pagelark {
 
@@ -36,12 +39,13 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString&) {
   char name[] = "pagelark";
   char* argv[] = {name, nullptr};
   QGuiApplication application(argc, argv);
-  const QString platform = QGuiApplication::platformName();
-  const bool invisible = platform == QLatin1String("offscreen") ||
-                         platform == QLatin1String("minimal") ||
-                         platform == QLatin1String("minimalegl");
-  const char said = invisible ? kShowsNothing : kShowsWindows;
-  if (::write(answer, &said, 1) == 1) {
+  const std::string platform = QGuiApplication::platformName().toStdString();
+  // "W" and the platform's name, or "N", and a newline.
+  const std::string said =
+      (IsInvisiblePlatform(platform) ? std::string(1, kShowsNothing)
+                                     : std::string(1, kShowsWindows) + platform) +
+      "\n";
+  if (::write(answer, said.data(), said.size()) == static_cast<ssize_t>(said.size())) {
     // Connected until the parent lets go (or ends: its end closes then).
     char ignored;
     while (::read(release, &ignored, 1) < 0 && errno == EINTR) {
@@ -76,8 +80,8 @@ QtStartProbe::QtStartProbe(int timeout_ms) {
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  char said = 0;
-  for (;;) {
+  std::string said;
+  while (said.find('\n') == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -85,15 +89,19 @@ QtStartProbe::QtStartProbe(int timeout_ms) {
     pollfd ready = {answer[0], POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(left));
     if (polled < 0 && errno == EINTR) continue;
-    // An answer, or the child ended without one (end of file).
-    if (polled == 1 && ::read(answer[0], &said, 1) != 1) said = 0;
-    break;
+    if (polled != 1) break;
+    char part[64];
+    const ssize_t got = ::read(answer[0], part, sizeof part);
+    if (got <= 0) break;  // the child ended without a whole answer
+    said.append(part, static_cast<std::size_t>(got));
   }
   ::close(answer[0]);
-  shows_windows_ = said == kShowsWindows;
+  const bool answered = said.find('\n') != std::string::npos;
+  shows_windows_ = answered && said[0] == kShowsWindows;
+  if (shows_windows_) platform_ = said.substr(1, said.find('\n') - 1);
   // A child that has not answered may be stuck in a display that never
   // replies: it is killed, not waited for.
-  if (said == 0) ::kill(child_, SIGKILL);
+  if (!answered) ::kill(child_, SIGKILL);
   if (!shows_windows_) EndChild();
 }
 

@@ -3,7 +3,7 @@
 // rejects the client's authorization, a forced platform with nothing to
 // connect to) instead of reporting it. The child does the whole start-up
 // handshake as the program would; a platform that shows nothing (offscreen,
-// minimal) counts as none.
+// minimal, vnc) counts as none.
 //
 // The child stays connected until the probe is destroyed: an X server that
 // sees its last client leave resets itself (or, started with -terminate,
@@ -12,6 +12,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <string>
 
 namespace pagelark {
 
@@ -26,6 +28,8 @@ class QtStartProbe {
   QtStartProbe& operator=(const QtStartProbe&) = delete;
 
   bool shows_windows() const { return shows_windows_; }
+  // The platform Qt started on there ("xcb", "wayland"), when it shows windows.
+  const std::string& platform() const { return platform_; }
 
  private:
   void EndChild();
@@ -33,6 +37,7 @@ class QtStartProbe {
   pid_t child_ = -1;
   int release_ = -1;  // closing it lets the child end
   bool shows_windows_ = false;
+  std::string platform_;
 };
 
 }  // namespace pagelark

@@ -22,8 +22,14 @@ QtWindowSystem::QtWindowSystem(std::string application_title)
 
 QtWindowSystem::~QtWindowSystem() = default;
 
-void QtWindowSystem::EnsureApplication() {
+void QtWindowSystem::EnsureApplication(const std::string& platforms) {
   if (QApplication::instance() != nullptr) return;
+  if (!platforms.empty()) {
+    platforms_ = platforms;
+    argv_[1] = platform_flag_.data();
+    argv_[2] = platforms_.data();
+    argc_ = 3;
+  }
   application_ = std::make_unique<QApplication>(argc_, argv_);
   QApplication::setApplicationName(FromUtf8(application_title_));
   // The program ends when start-up is done, not when its last window closes.

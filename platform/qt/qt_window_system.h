@@ -29,16 +29,20 @@ class QtWindowSystem : public WindowSystem, private MessageBoxes {
   std::string ApplicationTitle() override { return application_title_; }
   bool DisplayLost() override;
 
-  // Starts Qt if it is not running yet.
-  void EnsureApplication();
+  // Starts Qt if it is not running yet: on the platforms given (Qt's
+  // "-platform" list), or the one Qt chooses.
+  void EnsureApplication(const std::string& platforms = "");
 
  private:
   int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
   std::string application_title_;
+  // Qt keeps pointers into these for the application's life.
   std::string argv0_;
+  std::string platform_flag_ = "-platform";
+  std::string platforms_;
   int argc_ = 1;
-  char* argv_[2] = {nullptr, nullptr};
+  char* argv_[4] = {nullptr, nullptr, nullptr, nullptr};
   std::unique_ptr<QApplication> application_;
   // After the application, so that it goes first.
   std::unique_ptr<QtTranslations> translations_;

@@ -14,6 +14,7 @@
 #include "tests/support/background.h"
 #include "tests/support/dialog_geometry.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/stalling_display.h"
 #include "tests/support/screen.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
@@ -305,7 +306,7 @@ TEST_F(DisplayFixture, TheProgramsOwnChecksNeverLeaveABareDisplayWithoutAClient)
 // shows nothing, is no display.
 TEST_F(DisplayFixture, AQtPlatformLeftInTheEnvironmentIsNoDisplayByItself) {
   for (const char* platform :
-       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs"}) {
+       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs", "vnc"}) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-x", dir_ / "in/a.pdf"},
           std::vector<std::string>{dir_ / "in/warns.pdf"}, std::vector<std::string>{}}) {
@@ -318,6 +319,35 @@ TEST_F(DisplayFixture, AQtPlatformLeftInTheEnvironmentIsNoDisplayByItself) {
   }
   // The report, the settings and the error went to standard error.
   EXPECT_NE(ReadFile(Output()).find("Pagelark の設定 ("), std::string::npos);
+}
+
+// A display that never answers: a socket whose listen queue is full (a
+// plain connect waits for ever), and one that answers the connections of
+// the program's checks and then holds its own Qt's without a reply. The
+// program goes on with the terminal forms, within a few seconds.
+TEST_F(DisplayFixture, ADisplayThatNeverAnswersFallsBackToTheTerminal) {
+  testing::VirtualDisplay real;
+  if (real.display().empty()) GTEST_SKIP() << "needs Xvfb";
+  const std::unique_ptr<testing::StallingDisplay> full = testing::StallingDisplay::WithFullQueue();
+  // The socket check and the probe's Qt are answered; the third, the
+  // program's own Qt, is not.
+  const std::unique_ptr<testing::StallingDisplay> stalling =
+      testing::StallingDisplay::AnsweringThenStalling(real.display(), 2);
+  ASSERT_FALSE(full->display().empty());
+  ASSERT_FALSE(stalling->display().empty());
+  for (const testing::StallingDisplay* display : {full.get(), stalling.get()}) {
+    SCOPED_TRACE(display->display());
+    std::filesystem::remove(dir_ / "in/warns_001.jpg");
+    auto program = Start({dir_ / "in/warns.pdf"}, With({{"DISPLAY", display->display()}}));
+    EXPECT_EQ(program->Wait(20000), 0) << ReadFile(Output());
+    EXPECT_NE(ReadFile(Output()).find("Pagelark - 変換中にエラーが発生しました\n"),
+              std::string::npos)
+        << "the report on standard error\n"
+        << ReadFile(Output());
+    EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
+    EXPECT_FALSE(Exists(WorkFolder()));
+  }
+  EXPECT_EQ(stalling->connections(), 3) << "the program's own Qt did try";
 }
 
 // The X server goes away while Ghostscript runs: the batch goes on without

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -135,6 +136,40 @@ TEST_F(Staging, GhostscriptDiesWithAProgramThatIsKilled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   EXPECT_TRUE(ended);
+}
+
+TEST_F(Staging, WhatAKilledRunLeftIsRemovedByTheNextRunThereAndNothingElse) {
+  std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
+  // A run under way, whose staging folder must stay.
+  testing::BackgroundProcess running({PAGELARK_PROGRAM_PATH, "-QUIET", dir_ / "in/endless.ps"},
+                                     Environment());
+  ASSERT_NE(GhostscriptOf(running), 0);
+  const std::vector<std::string> running_staging = StagingLeft(dir_ / "in");
+  ASSERT_EQ(running_staging.size(), 1u);
+  // One killed outright: no chance to clean up.
+  {
+    testing::BackgroundProcess killed({PAGELARK_PROGRAM_PATH, "-QUIET", dir_ / "in/endless.ps"},
+                                      Environment());
+    ASSERT_NE(testing::ChildReading(killed.pid(), dir_ / "in/endless.ps"), 0);
+    killed.Kill();
+  }
+  ASSERT_EQ(StagingLeft(dir_ / "in").size(), 2u) << "the killed run left its staging folder";
+  // A folder of ours, as a staging folder looks, that a link names.
+  testing::MakeDirs(dir_ / "elsewhere/tmp");
+  chmod((dir_ / "elsewhere").c_str(), 0700);
+  WriteFile(dir_ / "elsewhere/keep.jpg", "kept");
+  ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), (dir_ / "in/.pagelark-link").c_str()), 0);
+
+  const testing::Finished next = Run({"-QUIET", "-DPI", "20", input});
+  EXPECT_EQ(next.exit_code, 0) << next.standard_error;
+  std::vector<std::string> staying = {".pagelark-link", running_staging[0]};
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(StagingLeft(dir_ / "in"), staying)
+      << "the killed run's is gone, the link and the running run's stay";
+  EXPECT_EQ(ReadFile(dir_ / "elsewhere/keep.jpg"), "kept");
+  EXPECT_TRUE(Exists(dir_ / "elsewhere/tmp"));
+  running.Kill();
 }
 
 TEST_F(Staging, ClosedStandardErrorWritesNothingIntoTheProgramsOwnFiles) {

@@ -1,0 +1,93 @@
+// What the system allows the program: the processors it may run on, and a
+// process limit that refuses threads and processes. The program as a
+// process, under taskset and prlimit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/program_fixture.h"
+#include "tests/support/test_users.h"
+
+namespace pagelark {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+
+// The most runs under way at once, from "START END" lines.
+int MostAtOnce(const std::string& spans) {
+  std::vector<std::pair<long long, int>> edges;
+  std::istringstream lines(spans);
+  for (long long start, end; lines >> start >> end;) {
+    edges.push_back({start, 1});
+    edges.push_back({end, -1});
+  }
+  std::sort(edges.begin(), edges.end());  // an end before a start at the same moment
+  int now = 0, most = 0;
+  for (const auto& [moment, change] : edges) most = std::max(most, now += change);
+  return most;
+}
+
+class SystemLimits : public testing::ProgramFixture {};
+
+TEST_F(SystemLimits, TheDefaultRunsAtOnceFollowTheProcessorsTheProgramMayUse) {
+  if (testing::FindOnPath("taskset").empty()) GTEST_SKIP() << "needs taskset";
+  const std::string standin = InstallStandIn("gs");
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 6; ++i) {
+    inputs.push_back(dir_ / ("in/" + std::to_string(i) + ".pdf"));
+    WriteFile(inputs.back(), "#!fake-gs\nspan " + dir_ / "spans" + " 300\npages 1\n");
+  }
+  auto most_at_once = [&](std::vector<std::string> prefix) {
+    std::filesystem::remove(dir_ / "spans");
+    prefix.insert(prefix.end(), {PAGELARK_PROGRAM_PATH, "-QUIET"});
+    prefix.insert(prefix.end(), inputs.begin(), inputs.end());
+    const testing::Finished finished = testing::RunProgram(prefix, Environment(standin + "/bin"));
+    EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+    return MostAtOnce(ReadFile(dir_ / "spans"));
+  };
+  EXPECT_EQ(most_at_once({"taskset", "-c", "0"}), 1);
+  if (sysconf(_SC_NPROCESSORS_ONLN) >= 2) {
+    EXPECT_GT(most_at_once({"taskset", "-c", "0,1"}), 1) << "the count does follow the mask";
+  }
+}
+
+TEST_F(SystemLimits, AProcessLimitThatRefusesThreadsAndChildrenSlowsTheBatchDown) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  std::string why_not;
+  // Root is not held to a process limit: the batch runs as a user of its own.
+  const std::optional<testing::TestUser> user =
+      testing::EnsureTestUser("pagelark-limited", why_not);
+  if (!user) GTEST_SKIP() << why_not;
+  chmod(dir_.path().c_str(), 0711);
+  std::vector<std::string> command = {
+      "prlimit", "--nproc=12", PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI",
+      "20",      "-LOG",       dir_ / "in/run.log"};
+  for (int i = 0; i < 24; ++i)
+    command.push_back(CopySample("sample.pdf", std::to_string(i) + ".pdf"));
+  std::filesystem::copy_file(testing::FixturePath("not-a-pdf.pdf"), dir_ / "in/bad.pdf");
+  command.push_back(dir_ / "in/bad.pdf");
+  testing::GiveTo(dir_ / "in", *user);
+  testing::GiveTo(dir_ / "home", *user);
+  testing::GiveTo(dir_ / "run", *user);
+
+  const testing::Finished finished =
+      testing::RunProgram(testing::AsUser(*user, command), Environment());
+  EXPECT_EQ(finished.exit_code, 3) << "only bad.pdf fails: " << finished.standard_error;
+  const std::string log = ReadFile(dir_ / "in/run.log");
+  EXPECT_NE(log.find("bad.pdf の変換中にエラー"), std::string::npos) << log;
+  EXPECT_EQ(log.find("起動できませんでした"), std::string::npos) << log;
+  for (int i = 0; i < 24; ++i) {
+    EXPECT_TRUE(testing::Exists(dir_ / ("in/" + std::to_string(i) + "_002.jpg"))) << i;
+  }
+  for (const std::string& name : testing::ListFolder(dir_ / "in")) {
+    EXPECT_NE(name.rfind(".pagelark-", 0), 0u) << "left behind: " << name;
+  }
+}
+
+}  // namespace
+}  // namespace pagelark
