@@ -1,7 +1,6 @@
 #include "core/capture_buffer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace pagelark {
 
@@ -17,22 +16,22 @@ void CaptureBuffer::Reset() {
   bytes_.reset(static_cast<char*>(std::malloc(kInitialCapacity + 1)));
   capacity_ = bytes_ != nullptr ? kInitialCapacity : 0;
   length_ = 0;
-  terminated_ = out_of_memory_ = bytes_ == nullptr;
+  out_of_memory_ = bytes_ == nullptr;
 }
 
 char* CaptureBuffer::PrepareAppend(std::size_t count) {
   const std::size_t grown = GrownCapacity(capacity_, length_, count);
-  if (!terminated_ && grown != capacity_) {
+  if (!out_of_memory_ && grown != capacity_) {
     // One byte more than the capacity, for the zero that ends the text.
     if (void* bigger = std::realloc(bytes_.get(), grown + 1)) {
       bytes_.release();
       bytes_.reset(static_cast<char*>(bigger));
       capacity_ = grown;
     } else {
-      terminated_ = out_of_memory_ = true;
+      out_of_memory_ = true;
     }
   }
-  discarding_ = terminated_;
+  discarding_ = out_of_memory_;
   if (!discarding_) {
     room_ = capacity_ - length_;
     return bytes_.get() + length_;
@@ -53,14 +52,7 @@ char* CaptureBuffer::PrepareAppend(std::size_t count) {
 }
 
 void CaptureBuffer::CommitAppend(std::size_t count) {
-  if (discarding_) return;
-  char* appended = bytes_.get() + length_;
-  if (char* zero = static_cast<char*>(std::memchr(appended, '\0', count))) {
-    terminated_ = true;
-    length_ = static_cast<std::size_t>(zero - bytes_.get());
-  } else {
-    length_ += count;
-  }
+  if (!discarding_) length_ += count;
 }
 
 CapturedText CaptureBuffer::TakeText() {

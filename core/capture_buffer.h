@@ -1,8 +1,9 @@
 // The buffer that collects a child's standard error. It grows in whole steps
 // of 1024 bytes sized to the waiting data, and at least doubles, so that a
-// long capture costs linear time. The text ends at its first zero byte;
-// what follows one is read but not kept. When memory runs out the text
-// keeps what it holds and the rest is read and dropped the same way.
+// long capture costs linear time. Every byte is kept, zero bytes too (a
+// PDF's names reach Ghostscript's messages as they are, "#00" included).
+// When memory runs out the text keeps what it holds and the rest is read
+// and dropped.
 #pragma once
 
 #include <algorithm>
@@ -74,9 +75,9 @@ class CaptureBuffer {
 
   std::size_t capacity() const { return capacity_; }
   std::size_t length() const { return length_; }
-  // Whether bytes before a zero byte were dropped for want of memory.
+  // Whether bytes were dropped for want of memory.
   bool out_of_memory() const { return out_of_memory_; }
-  // The text up to its first zero byte; the buffer starts over empty.
+  // The whole text; the buffer starts over empty.
   CapturedText TakeText();
 
  private:
@@ -84,13 +85,12 @@ class CaptureBuffer {
 
   // realloc lets a large buffer grow by remapping instead of copying.
   std::unique_ptr<char, internal::Free> bytes_;
-  std::unique_ptr<char, internal::Free> discard_;  // where bytes after a zero byte go
+  std::unique_ptr<char, internal::Free> discard_;  // where bytes that find no room go
   std::size_t discard_size_ = 0;
   char spare_[4096];  // the discard buffer when none can be had
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
   std::size_t room_ = 0;
-  bool terminated_ = false;
   bool discarding_ = false;
   bool out_of_memory_ = false;
 };

@@ -34,8 +34,8 @@ class Batch {
         services_(services),
         display_(display),
         texts_(ReportTexts::ForSystem()),
-        context_{services.files, services.processes, job.Options,
-                 job.Folders,    services.paths,     texts_},
+        context_{services.files, services.processes, job.Options, job.Folders, services.paths,
+                 texts_,         services.code_page},
         parallel_(job.Options.Jobs > 0 ? job.Options.Jobs : std::max(services.parallel_runs, 1)),
         look_ahead_(parallel_ > 1 ? static_cast<std::size_t>(parallel_) * kLookAheadPerRun : 1),
         output_folders_(services.files),
@@ -284,7 +284,6 @@ BatchResult Batch::Run() {
     batch_result = slot.result.succeeded && batch_result;
     report.Append(std::move(slot.result.block));
   }
-  if (ReportsDamage(report, services_.code_page)) batch_result = false;
 
   // The conversions are over: close and quit requests held meanwhile go
   // through now, and the report's own window closes as it should.

@@ -93,11 +93,14 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may
   const Published published =
       PublishPages(files, *staging, run.command, context.options.Format, style);
   result.wrote_images = published.any_page;
+  // Judged on the run's own words, all of them, before anything is left out.
+  const bool page_may_be_wrong = SaysAPageMayBeWrong(capture.text.view(), context.code_page);
   capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
+  capture.text = ShowZeroBytes(std::move(capture.text));
   result.succeeded = AppendRunBlock(
       result.block,
       {run.input, capture.succeeded, std::move(capture.text), published.any_page, published.cut_off,
-       published.not_placed, capture.ended_by_signal, capture.start_failure},
+       published.not_placed, capture.ended_by_signal, capture.start_failure, page_may_be_wrong},
       context.options.NoWarn, context.texts);
   return result;
 }

@@ -56,6 +56,8 @@ struct RunContext {
   const GhostscriptFolders& folders;
   const PathContext& paths;
   const ReportTexts& texts;
+  // For the search of what Ghostscript says.
+  CodePage code_page;
 };
 
 // Makes the input's run ready; when it cannot be (the input cannot be

@@ -1,5 +1,6 @@
 #include "core/report.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pagelark {
@@ -36,7 +37,8 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
   const bool no_image = run.exited_with_zero && !run.wrote_image;
   const bool cut_off = run.exited_with_zero && run.wrote_image && !run.cut_off_image.empty();
   const bool not_placed = run.exited_with_zero && !run.not_placed.empty();
-  const bool succeeded = run.exited_with_zero && !no_image && !cut_off && !not_placed;
+  const bool succeeded =
+      run.exited_with_zero && !no_image && !cut_off && !not_placed && !run.page_may_be_wrong;
   const bool signalled = run.ended_by_signal != 0;
   const bool not_started = !run.start_failure.empty();
   if ((run.captured.empty() && succeeded == run.exited_with_zero && !signalled && !not_started) ||
@@ -87,9 +89,33 @@ bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
   return false;
 }
 
-bool ReportsDamage(const ComposedReport& report, CodePage code_page) {
-  return report.Contains(kDamagedPageSentence, code_page) ||
-         report.Contains(kOutputMayBeIncorrect, code_page);
+bool SaysAPageMayBeWrong(std::string_view text, CodePage code_page) {
+  for (std::string_view marker : kPageMayBeWrongMarkers) {
+    if (ContainsAtCharacterBoundary(text, marker, code_page)) return true;
+  }
+  return false;
+}
+
+CapturedText ShowZeroBytes(CapturedText text) {
+  const std::string_view view = text.view();
+  const std::size_t zeros = static_cast<std::size_t>(std::count(view.begin(), view.end(), '\0'));
+  if (zeros == 0) return text;
+  const std::size_t length = view.size() + zeros * (kZeroByteMark.size() - 1);
+  std::unique_ptr<char, internal::Free> shown(static_cast<char*>(std::malloc(length + 1)));
+  if (shown == nullptr) {
+    // No room for the marks: the zero bytes become blanks in place.
+    std::replace(text.data(), text.data() + text.size(), '\0', ' ');
+    return text;
+  }
+  char* out = shown.get();
+  for (char c : view) {
+    if (c == '\0') {
+      out = std::copy(kZeroByteMark.begin(), kZeroByteMark.end(), out);
+    } else {
+      *out++ = c;
+    }
+  }
+  return CapturedText(std::move(shown), length);
 }
 
 std::string WithCrLf(std::string_view text) {

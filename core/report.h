@@ -33,13 +33,36 @@ inline constexpr std::string_view kHyphenLine =
     "--------------------------------------------------------------------------------\n";
 inline constexpr std::string_view kEqualsLine =
     "================================================================================\n";
+// What Ghostscript 10 says when a page it wrote may be wrong: the page is
+// cut short, something on it could not be drawn, or an image on it could not
+// be decoded and was left out (the page comes out blank or half blank).
+//   "File did not complete the page properly and may be damaged."
+//       the PostScript interpreter, a page cut short.
+//   "Output may be incorrect."
+//       the PDF interpreter after "Page drawing error occurred." or
+//       "Couldn't initialise file.": an error stopped a page's drawing.
+//   "recoverable image error"
+//       the PDF interpreter's closing summary of warnings (its
+//       pdf_warning_strings): an image's data could not be decoded (a
+//       broken Flate predictor, cut-off JPEG data, a JBIG2 stream that
+//       jbig2dec gave up on); the image is left out.
+//   "jbig2dec FATAL ERROR decoding image"
+//       jbig2dec, through Ghostscript's JBIG2 filter, when it gives up on
+//       an image; also when the closing summary is not printed.
+// A repair that changed nothing visible says "repaired or ignored" and
+// nothing of these: it is only a warning.
 inline constexpr std::string_view kDamagedPageSentence =
     "File did not complete the page properly and may be damaged.";
-// What Ghostscript 10's PDF interpreter says after an error that may have
-// left a page wrong ("Page drawing error occurred.", "Couldn't initialise
-// file."); a repair that changed nothing visible says "repaired or
-// ignored" instead, and is only a warning.
 inline constexpr std::string_view kOutputMayBeIncorrect = "Output may be incorrect.";
+inline constexpr std::string_view kRecoverableImageError = "recoverable image error";
+inline constexpr std::string_view kJbig2FatalError = "jbig2dec FATAL ERROR decoding image";
+inline constexpr std::string_view kPageMayBeWrongMarkers[] = {
+    kDamagedPageSentence, kOutputMayBeIncorrect, kRecoverableImageError, kJbig2FatalError};
+
+// How a zero byte in Ghostscript's text is shown in the report, the window
+// and the log: plain ASCII, the same bytes in every code page, and never
+// part of a double-byte character.
+inline constexpr std::string_view kZeroByteMark = "<NUL>";
 
 // What one Ghostscript run gave.
 struct RunOutcome {
@@ -51,13 +74,17 @@ struct RunOutcome {
   std::string_view not_placed = {};     // an image that could not be put in place, and why
   int ended_by_signal = 0;              // the signal that ended it (out of memory, killed)
   std::string_view start_failure = {};  // why it could not be started
+  // Ghostscript said a page may be wrong (SaysAPageMayBeWrong).
+  bool page_may_be_wrong = false;
 };
 
 // Adds the run's block when there is one (nothing for an empty text, and
 // under NOWARN nothing for a run that succeeded); whether the run succeeded.
 // A run that ended with 0 without an image, with one cut off, or with one
 // that could not be put in place, failed, and its block says so; so does a
-// run that a signal ended, whatever it said, and one that never started.
+// run that a signal ended, whatever it said, and one that never started. A
+// run whose text says a page may be wrong failed too: its block carries the
+// error header and stays under NOWARN.
 bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn, const ReportTexts& texts);
 
 // Path, header, the hyphen line, body, the equals line.
@@ -71,9 +98,13 @@ void AppendBlock(ComposedReport& report, std::string_view path, std::string_view
 bool ContainsAtCharacterBoundary(std::string_view text, std::string_view needle,
                                  CodePage code_page);
 
-// Whether the report says that a page may be damaged or wrong: either
-// sentence, found at a character boundary of the code page.
-bool ReportsDamage(const ComposedReport& report, CodePage code_page);
+// Whether one run's own text says that a page may be damaged or wrong: a
+// marker, found at a character boundary of the code page.
+bool SaysAPageMayBeWrong(std::string_view text, CodePage code_page);
+
+// The text with each zero byte shown as kZeroByteMark; the same text,
+// not copied, when it has none.
+CapturedText ShowZeroBytes(CapturedText text);
 
 // Every "\n" replaced by "\r\n", left to right.
 std::string WithCrLf(std::string_view text);

@@ -25,7 +25,7 @@ struct RunnerServices {
 struct CaptureResult {
   // The child started and ended by itself with exit code 0.
   bool succeeded = false;
-  // Its standard error up to the first zero byte; empty when it wrote
+  // Its whole standard error, zero bytes included; empty when it wrote
   // nothing or did not start.
   CapturedText text;
   // The program was asked to end while the child ran; the child was ended.

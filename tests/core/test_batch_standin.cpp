@@ -50,10 +50,14 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
       {"fails silently", "exit 1", 0, "", "", 0},
       {"no end of line", "stderr half\nexit 2", 0, Block("%", kError, "half"),
        Block("%", kError, "half"), 0},
-      // The damaged-page sentence fails a run that ended with 0, unless NOWARN
-      // left its block out.
-      {"damaged", "stderr " + kDamaged + "\\n\npages 1", 0, Block("%", kWarning, kDamaged + "\n"),
-       "", 1},
+      // The damaged-page sentence fails a run that ended with 0: an error
+      // block, kept under NOWARN too.
+      {"damaged", "stderr " + kDamaged + "\\n\npages 1", 0, Block("%", kError, kDamaged + "\n"),
+       Block("%", kError, kDamaged + "\n"), 0},
+      // Ghostscript's words after a zero byte are kept, marked, and searched.
+      {"zero byte", "stderr Loading font F\\0x\\nOutput may be incorrect.\\n\npages 1", 0,
+       Block("%", kError, "Loading font F<NUL>x\nOutput may be incorrect.\n"),
+       Block("%", kError, "Loading font F<NUL>x\nOutput may be incorrect.\n"), 0},
       // Ending with 0 without writing an image is a failure too.
       {"no image", "exit 0", 0, Block("%", kError, "画像ファイルが出力されませんでした\n"),
        Block("%", kError, "画像ファイルが出力されませんでした\n"), 0},
@@ -168,6 +172,24 @@ TEST_F(StandInBatch, DamagedPageSentenceIsSearchedByCharactersOfTheCodePage) {
     const std::string input = Input("sjis.pdf", "stderr " + c.text + "\npages 1");
     EXPECT_EQ(Convert(MakeJob({"-QUIET", input}, gs_), c.code_page).succeeded, c.result) << c.text;
   }
+}
+
+TEST_F(StandInBatch, OnlyGhostscriptsOwnWordsAreSearchedNeverNamesOrOtherBlocks) {
+  for (std::string_view marker : kPageMayBeWrongMarkers) {
+    SCOPED_TRACE(std::string(marker));
+    // A missing input, and a clean one in a folder, named after the marker.
+    const std::string folder = dir_ / std::string(marker);
+    testing::MakeDirs(folder);
+    WriteFile(folder + "/clean.pdf", "#!fake-gs\nstderr fine\\n\npages 1\n");
+    const BatchResult batch =
+        Convert(MakeJob({"-QUIET", folder + ".pdf", folder + "/clean.pdf"}, gs_));
+    EXPECT_TRUE(batch.succeeded) << batch.report;
+    EXPECT_NE(batch.report.Joined().find(std::string(marker)), std::string::npos);
+  }
+  // One run's words never fail another: a marker split over two blocks.
+  const std::string first = Input("first.pdf", "stderr Output may\npages 1");
+  const std::string second = Input("second.pdf", "stderr  be incorrect.\\n\npages 1");
+  EXPECT_TRUE(Convert(MakeJob({"-QUIET", first, second}, gs_)).succeeded);
 }
 
 TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithABlockThatSaysWhy) {

@@ -47,10 +47,19 @@ TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
       {"damaged/content-cut-short.pdf", true, nullptr, ""},
       {"damaged/operands-left-over.pdf", true, nullptr, ""},
       {"damaged/unknown-operator.pdf", true, nullptr, ""},
-      // "Output may be incorrect.": a page may be wrong, the batch fails.
-      {"damaged/missing-object.pdf", false, &kWarning, "Page drawing error occurred."},
-      {"damaged/broken-object.pdf", false, &kWarning, "Page drawing error occurred."},
-      {"damaged/cut-mid-page.pdf", false, &kWarning, "Page drawing error occurred."},
+      // "Output may be incorrect.": a page may be wrong, the run fails.
+      {"damaged/missing-object.pdf", false, &kError, "Page drawing error occurred."},
+      {"damaged/broken-object.pdf", false, &kError, "Page drawing error occurred."},
+      {"damaged/cut-mid-page.pdf", false, &kError, "Page drawing error occurred."},
+      // The same after a font name that holds a zero byte.
+      {"damaged/nul-in-font-name.pdf", false, &kError, "Output may be incorrect."},
+      // A document's own words with a zero byte: kept, and marked.
+      {"prints-zero-byte.ps", true, &kWarning, "before<NUL>after\n"},
+      // Images Ghostscript could not decode, left out of the page.
+      {"damaged/image-jbig2-undecodable.pdf", false, &kError,
+       "jbig2dec FATAL ERROR decoding image"},
+      {"damaged/image-flate-bad-predictor.pdf", false, &kError, "recoverable image error"},
+      {"damaged/image-dct-cut-short.pdf", false, &kError, "recoverable image error"},
       // Repairs that change nothing visible: reported, the batch succeeds.
       {"damaged/broken-xref.pdf", true, &kWarning, "Invalid xref entry, incorrect format."},
       {"damaged/missing-xref.pdf", true, &kWarning, "startxref offset invalid"},
@@ -59,12 +68,13 @@ TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
       // No page at all: Ghostscript ends with 0, the run fails, and says why.
       {"damaged/encrypted.pdf", false, &kError, "This file requires a password for access."},
       // The legacy interpreters' own sentence.
-      {"damaged/damaged-sentence.ps", false, &kWarning,
+      {"damaged/damaged-sentence.ps", false, &kError,
        "File did not complete the page properly and may be damaged."},
       // Not a PDF at all: Ghostscript's reason, not only its last line.
       {"not-a-pdf.pdf", false, &kError, "Error: /stackunderflow in --not--"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
     const BatchResult batch = ConvertAlone(FixturePath(c.fixture));
     EXPECT_EQ(batch.succeeded, c.succeeded) << c.fixture << "\n" << batch.report;
     if (c.header == nullptr) {
@@ -81,10 +91,21 @@ TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
   }
 }
 
-TEST_F(Damage, NoWarnLeavesADamagedPagesBlockOutAndItIsNotSearched) {
-  const BatchResult batch = ConvertAlone(FixturePath("damaged/missing-object.pdf"), true);
-  EXPECT_TRUE(batch.succeeded);
-  EXPECT_EQ(batch.report, "");
+TEST_F(Damage, NoWarnKeepsADamagedRunsBlockAndTheRunFails) {
+  for (const char* fixture :
+       {"damaged/missing-object.pdf", "damaged/nul-in-font-name.pdf",
+        "damaged/image-jbig2-undecodable.pdf", "damaged/image-flate-bad-predictor.pdf",
+        "damaged/image-dct-cut-short.pdf", "damaged/damaged-sentence.ps"}) {
+    SCOPED_TRACE(fixture);
+    const BatchResult batch = ConvertAlone(FixturePath(fixture), true);
+    EXPECT_FALSE(batch.succeeded);
+    const std::string name = std::filesystem::path(fixture).filename().string();
+    EXPECT_EQ(batch.report.Joined().find(dir_ / name + kError), 0u) << batch.report;
+  }
+  // A repair that changes nothing visible is still only a warning.
+  const BatchResult repaired = ConvertAlone(FixturePath("damaged/missing-font.pdf"), true);
+  EXPECT_TRUE(repaired.succeeded);
+  EXPECT_EQ(repaired.report, "");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(CaptureGrowth, StepsOf1024SizedToTheWaitingDataAndAtLeastDoubling) {
   }
 }
 
-TEST(CaptureGrowth, BufferKeepsTextUpToTheFirstZeroByte) {
+TEST(CaptureGrowth, BufferKeepsEveryByteZeroBytesToo) {
   CaptureBuffer buffer;
   std::memcpy(buffer.PrepareAppend(1024), std::string(1024, 'a').data(), 1024);
   buffer.CommitAppend(1024);
@@ -72,12 +72,12 @@ TEST(CaptureGrowth, BufferKeepsTextUpToTheFirstZeroByte) {
   EXPECT_EQ(buffer.capacity(), 2048u);
   std::memcpy(buffer.PrepareAppend(4), "c\0de", 4);
   buffer.CommitAppend(4);
-  const std::size_t capacity = buffer.capacity();
-  // After a zero byte, data is read but dropped: the buffer stops growing.
-  buffer.PrepareAppend(1 << 20);
-  buffer.CommitAppend(1 << 20);
-  EXPECT_EQ(buffer.capacity(), capacity);
-  EXPECT_EQ(buffer.TakeText().str(), std::string(1024, 'a') + "bc");
+  // What follows a zero byte is kept and grows the buffer as ever.
+  std::memset(buffer.PrepareAppend(3000), 'f', 3000);
+  buffer.CommitAppend(3000);
+  EXPECT_EQ(buffer.capacity(), 5120u);
+  EXPECT_EQ(buffer.TakeText().str(),
+            std::string(1024, 'a') + "bc" + std::string(1, '\0') + "de" + std::string(3000, 'f'));
 }
 
 TEST_F(Runner, ResultAndCapturedTextByHowTheChildEnds) {
@@ -93,7 +93,8 @@ TEST_F(Runner, ResultAndCapturedTextByHowTheChildEnds) {
       {"error and failure", "stderr no end of line\nexit 1", 0, "no end of line"},
       {"exactly 1024 bytes", "stderr-fill 1024", 1, ""},
       {"1025 bytes", "stderr-fill 1025", 1, ""},
-      {"zero byte ends the text", "stderr before\\0after\\n", 1, "before"},
+      {"a zero byte is kept with what follows", "stderr before\\0after\\n", 1,
+       std::string("before\0after\n", 13)},
       {"killed by a signal", "stderr partial\nsignal 9", 0, "partial"},
       {"terminated by a signal", "signal 15", 0, ""},
       {"output after the last slice", "sleep 700\nstderr late\\n", 1, "late\n"},

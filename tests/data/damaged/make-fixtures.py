@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the damaged PDF fixtures of this folder: one small page (a line of
 text and a blue rectangle) broken in one way each. The encrypted one needs
-qpdf. Run it here; the files are committed, so the tests never need it."""
+qpdf, the cut-off JPEG Ghostscript (to make the JPEG). Run it here; the files
+are committed, so the tests never need it."""
+import struct
 import subprocess
+import zlib
 
 CONTENT = b"BT /F1 24 Tf 72 700 Td (Hello) Tj ET\n0 0 1 rg 72 72 200 100 re f\n"
 FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -62,6 +65,63 @@ fixtures = {
         BAD_FONT_DESCRIPTOR, stream(b"this is not a TrueType font" * 10)))),
     "missing-font.pdf": pdf(document(page_object=page(font=b"8 0 R"))),
 }
+
+
+def image_document(image_entries, data):
+    """A page that draws one image over the text's place, and the rectangle."""
+    content = b"q 200 0 0 200 72 400 cm /Im1 Do Q\n0 0 1 rg 72 72 200 100 re f\n"
+    resources = b"<< /XObject << /Im1 5 0 R >> >>"
+    image = (b"<< /Type /XObject /Subtype /Image " + image_entries + b" /Length %d >>\nstream\n"
+             % len(data) + data + b"\nendstream")
+    page_object = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                   b" /Resources " + resources + b" >>")
+    return pdf([CATALOG, PAGES, page_object, stream(content), image])
+
+
+def jbig2_segment(number, segment_type, data):
+    """An embedded JBIG2 segment: number, type, no referred-to segments, page 1."""
+    return struct.pack(">IBBBI", number, segment_type, 0, 1, len(data)) + data
+
+
+def undecodable_jbig2():
+    """A refinement region with nothing to refine: jbig2dec gives up on it."""
+    page_information = struct.pack(">IIIIBH", 64, 64, 0, 0, 0, 0)
+    region = struct.pack(">IIIIB", 64, 64, 0, 0, 0)
+    return (jbig2_segment(0, 48, page_information) +
+            jbig2_segment(1, 42, region + b"\x00" * 5 + b"\xff" * 20))
+
+
+def small_jpeg():
+    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeg", "-g64x64",
+                    "-sOutputFile=small.jpg", "-c",
+                    "0.5 setgray 0 0 64 64 rectfill 1 0 0 setrgbcolor 10 10 30 30 rectfill showpage"],
+                   check=True)
+    with open("small.jpg", "rb") as image:
+        data = image.read()
+    subprocess.run(["rm", "small.jpg"], check=True)
+    return data
+
+
+# A font name holding "#00" (Ghostscript prints the zero byte as it is) on
+# page 1, and page 2's contents missing.
+NUL_FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /F#00x >>"
+nul_font_pages = b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"
+second_page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 9 0 R >>"
+fixtures["nul-in-font-name.pdf"] = pdf(
+    [CATALOG, nul_font_pages, page(), stream(CONTENT), NUL_FONT, second_page])
+fixtures["image-jbig2-undecodable.pdf"] = image_document(
+    b"/Width 64 /Height 64 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode",
+    undecodable_jbig2())
+# A PNG predictor row whose filter type is 7 (there are five, 0 to 4).
+fixtures["image-flate-bad-predictor.pdf"] = image_document(
+    b"/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode"
+    b" /DecodeParms << /Predictor 15 /Columns 16 /Colors 3 >>",
+    zlib.compress((b"\x07" + b"\x80" * 48) * 16))
+jpeg = small_jpeg()
+fixtures["image-dct-cut-short.pdf"] = image_document(
+    b"/Width 64 /Height 64 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
+    jpeg[:len(jpeg) // 3])
+
 for name, data in fixtures.items():
     with open(name, "wb") as out:
         out.write(data)
