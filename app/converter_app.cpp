@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/report_dialog.h"
 #include "app/settings_dialog.h"
 #include "app/settings_store.h"
 #include "app/usage.h"
@@ -13,6 +14,18 @@
 #include "platform/system_text.h"
 
 namespace pagelark {
+
+void ConverterApp::ShowWithoutWindow(const std::string& report) {
+  if (services_.terminal != nullptr) {
+    ReportDialog dialog(*services_.terminal);
+    dialog.ReportText = report;
+    dialog.DoModal();
+    return;
+  }
+  ReportDialog dialog(services_.windows);
+  dialog.ReportText = report;
+  services_.diagnostics << dialog.TerminalText() << "\n" << std::flush;
+}
 
 bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   AppServices& services = services_;
@@ -75,8 +88,10 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
                     services.command_line_text, ChooseParallelRuns(services.machine)},
                    display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
-    // Interrupted, the batch has ended its run and removed its staging
-    // folder; the work folder goes too, below, before the program ends.
+    // Interrupted, the batch has ended its runs and removed their staging
+    // folders; the work folder goes too, below, before the program ends.
+    // What was done is said on standard error, never in a window.
+    if (batch.interrupted && !job.Options.Quiet) ShowWithoutWindow(batch.report.Joined());
   }
   RemoveWorkFolder(services.files, *setup);
   return false;

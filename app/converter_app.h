@@ -51,6 +51,9 @@ struct AppServices {
   std::ostream* output = nullptr;
   // What the machine can take at once, for the batch's parallel runs.
   MachineCapacity machine = {};
+  // The windows' terminal form, for what is shown without a window (the
+  // report of a batch asked to end); diagnostics when there is none.
+  WindowSystem* terminal = nullptr;
 };
 
 class ConverterApp {
@@ -65,6 +68,9 @@ class ConverterApp {
   std::int32_t ExitCode = ExitSuccess;
 
  private:
+  // The report on the terminal form, or on diagnostics.
+  void ShowWithoutWindow(const std::string& report);
+
   AppServices services_;
 };
 

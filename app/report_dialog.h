@@ -17,13 +17,14 @@ class ReportDialog : public Dialog {
   // The report, in the system code page.
   std::string ReportText;
 
+  // The caption, then the report with single line feeds.
+  std::string TerminalText() override;
+
  protected:
   bool DoDataExchange(DataExchange& exchange) override {
     exchange.Text(kReportField, ReportText);
     return true;
   }
-  // The caption, then the report with single line feeds.
-  std::string TerminalText() override;
 };
 
 }  // namespace pagelark

@@ -277,21 +277,28 @@ BatchResult Batch::Run() {
     }
   }
 
-  bool batch_result = true;
+  bool batch_result = !interrupted_;
   ComposedReport report;
-  for (Slot& slot : slots_) {
-    if (slot.state != Slot::kFinished) continue;
-    batch_result = slot.result.succeeded && batch_result;
-    report.Append(std::move(slot.result.block));
+  for (std::size_t index = 0; index < slots_.size(); ++index) {
+    Slot& slot = slots_[index];
+    if (slot.state == Slot::kFinished && !slot.result.interrupted) {
+      batch_result = slot.result.succeeded && batch_result;
+      report.Append(std::move(slot.result.block));
+    } else if (interrupted_) {
+      // Ended, or never started: said so, so that the report tells which
+      // inputs a later run still has to convert.
+      AppendBlock(report, options_.Files[index], texts_.error_header, texts_.interrupted_body);
+    }
   }
 
   // The conversions are over: close and quit requests held meanwhile go
   // through now, and the report's own window closes as it should.
   display_.HideProgress();
-  if (interrupted_) return {false, std::move(report), true};
   if (!options_.Quiet && !report.empty()) {
     report.ConvertToCrLf();
-    display_.ShowReport(report.Joined());
+    // Asked to end, the program opens no window and waits for nobody: the
+    // report is for the program's caller to print.
+    if (!interrupted_) display_.ShowReport(report.Joined());
   }
 
   if (!options_.LogPath.empty()) {
@@ -301,7 +308,7 @@ BatchResult Batch::Run() {
     for (std::string_view piece : report.Pieces()) record.push_back(piece);
     services_.files.AppendLocked(options_.LogPath, record);
   }
-  return {batch_result, std::move(report), false};
+  return {batch_result, std::move(report), interrupted_};
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ struct BatchResult {
   bool succeeded = true;
   // As the log received it: with "\r\n" line ends when it was shown.
   ComposedReport report;
-  // The program was asked to end: the batch stopped with the run under way,
-  // showed no report and wrote no log record.
+  // The program was asked to end: the batch ended the runs under way and
+  // started no more, showed no report, and wrote the log record of the
+  // runs that finished, with a block for each input ended or not started.
   bool interrupted = false;
 };
 

@@ -20,6 +20,7 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem("出力先のフォルダに書き込めません: "),
       Utf8ToSystem("Ghostscript がシグナルで終了しました: シグナル "),
       Utf8ToSystem("Ghostscript を起動できませんでした: "),
+      Utf8ToSystem("変換を中断しました\n"),
   };
 }
 

@@ -25,6 +25,7 @@ struct ReportTexts {
   std::string staging_failed_body;  // nothing can be written in the output folder
   std::string signal_body;          // Ghostscript ended by a signal, before its number
   std::string start_failed_body;    // Ghostscript could not be started, before why
+  std::string interrupted_body;     // the program was asked to end before this input was done
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };

@@ -142,15 +142,18 @@ TEST_F(MemoryBatch, WhatCannotBeOpenedOrWrittenFailsThatInputWithTheReasonAndRun
   EXPECT_EQ(processes_.inputs[0], "/in/c.pdf");
 }
 
-TEST_F(MemoryBatch, ARequestToEndStopsTheBatchWithoutReportOrLog) {
+TEST_F(MemoryBatch, ARequestToEndStartsNothingAndTheLogSaysWhatWasNotDone) {
   files_.Put("/in/a.pdf", "pages 1");
   processes_.termination_requested = true;
   const BatchResult batch = Convert({"-LOG", "/in/run.log", "/in/a.pdf", "/in/missing.pdf"});
   EXPECT_TRUE(batch.interrupted);
   EXPECT_FALSE(batch.succeeded);
   EXPECT_TRUE(processes_.started.empty());
-  EXPECT_TRUE(display_.reports.empty());
-  EXPECT_EQ(files_.files.count("/in/run.log"), 0u);
+  EXPECT_TRUE(display_.reports.empty()) << "no window waits on a program asked to end";
+  const std::string report = WithCrLf(Block("/in/a.pdf", kError, "変換を中断しました\n") +
+                                      Block("/in/missing.pdf", kError, "変換を中断しました\n"));
+  EXPECT_EQ(batch.report, report);
+  EXPECT_EQ(files_.files["/in/run.log"], "the command line\r\n" + report);
 }
 
 }  // namespace

@@ -104,23 +104,48 @@ TEST_F(Staging, ADiskThatFillsMidPageKeepsTheEarlierWholeImageAndLeavesNoTornFil
             (std::vector<std::string>{"big.pdf", "big_001.bmp", "big_002.bmp"}));
 }
 
-TEST_F(Staging, ABatchEndedBySigtermEndsGhostscriptAndLeavesNothingBehind) {
+TEST_F(Staging, ABatchEndedBySigtermKeepsTheReportOfWhatFinishedAndLeavesNothingBehind) {
+  WriteFile(dir_ / "in/warns.ps", ReadFile(testing::FixturePath("warnings.ps")));
   std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
   const std::string later = CopySample("sample.pdf", "later.pdf");
-  testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", "-LOG",
-                                      dir_ / "run.log", dir_ / "in/endless.ps", later},
-                                     Environment(), -1, dir_ / "program.log");
-  const pid_t ghostscript = GhostscriptOf(program);
-  ASSERT_NE(ghostscript, 0);
-  ASSERT_FALSE(StagingLeft(dir_ / "in").empty()) << "it runs in its staging folder";
-  program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(10000), -1) << ReadFile(dir_ / "program.log");
-  EXPECT_EQ(program.ended_by_signal(), SIGTERM) << "it ends by the signal it was sent";
-  EXPECT_FALSE(Alive(ghostscript));
-  EXPECT_TRUE(StagingLeft(dir_ / "in").empty());
-  EXPECT_FALSE(Exists(WorkFolder()));
-  EXPECT_FALSE(Exists(dir_ / "in/later_001.jpg")) << "the batch stopped";
-  EXPECT_FALSE(Exists(dir_ / "run.log"));
+  for (const bool quiet : {true, false}) {
+    SCOPED_TRACE(quiet ? "-QUIET" : "with the report on standard error");
+    std::filesystem::remove(dir_ / "run.log");
+    std::vector<std::string> arguments = {PAGELARK_PROGRAM_PATH,
+                                          "-JOBS",
+                                          "1",
+                                          "-DPI",
+                                          "20",
+                                          "-LOG",
+                                          dir_ / "run.log",
+                                          dir_ / "in/warns.ps",
+                                          dir_ / "in/endless.ps",
+                                          later};
+    if (quiet) arguments.insert(arguments.begin() + 1, "-QUIET");
+    testing::BackgroundProcess program(arguments, Environment(), -1, dir_ / "program.log");
+    const pid_t ghostscript = GhostscriptOf(program);
+    ASSERT_NE(ghostscript, 0);
+    ASSERT_FALSE(StagingLeft(dir_ / "in").empty()) << "it runs in its staging folder";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10000), -1) << ReadFile(dir_ / "program.log");
+    EXPECT_EQ(program.ended_by_signal(), SIGTERM) << "it ends by the signal it was sent";
+    EXPECT_FALSE(Alive(ghostscript));
+    EXPECT_TRUE(StagingLeft(dir_ / "in").empty());
+    EXPECT_FALSE(Exists(WorkFolder()));
+    EXPECT_FALSE(Exists(dir_ / "in/later_001.jpg")) << "the batch stopped";
+    EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg")) << "what finished is published";
+    // The finished input's warning, and a block for each input not done.
+    const std::string log = ReadFile(dir_ / "run.log");
+    const std::string ended = " の変換中にエラーメッセージが出力されました";
+    EXPECT_NE(log.find(dir_ / "in/warns.ps の変換中に警告メッセージが出力されました"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(dir_ / "in/endless.ps" + ended), std::string::npos) << log;
+    EXPECT_NE(log.find(later + ended), std::string::npos) << log;
+    EXPECT_EQ(log.find(dir_ / "in/warns.ps" + ended), std::string::npos) << log;
+    const std::string said = ReadFile(dir_ / "program.log");
+    EXPECT_EQ(said.find("変換を中断しました") != std::string::npos, !quiet) << said;
+  }
 }
 
 TEST_F(Staging, GhostscriptDiesWithAProgramThatIsKilled) {
