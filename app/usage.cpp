@@ -27,11 +27,12 @@ std::string UsageText(const std::string& settings_location) {
          "  -QUIET            進行状況も報告も表示しない\n"
          "  -NOWARN           成功した変換の報告を省く\n"
          "  -JOBS n           同時に n 個まで変換する (既定はプロセッサの数。1 で 1 つずつ)\n"
+         "  -TIMEOUT 秒       1 つの変換がこの秒数を過ぎたら中断して失敗とする (0 は制限なし)\n"
          "  -h, --help        この説明を表示して終了する\n"
          "  --version         名前とバージョンを表示して終了する\n"
          "\n"
          "オプションは \"-\" とキーワードの一部で、大文字と小文字は区別しません。\n"
-         "DPI、FORMAT、OUTPUT、QUIET、NOWARN、LOG、JOBS のうち、その一部を含む最初の\n"
+         "DPI、FORMAT、OUTPUT、QUIET、NOWARN、LOG、JOBS、TIMEOUT のうち、その一部を含む最初の\n"
          "キーワードが選ばれます (-o は FORMAT、-ou は OUTPUT、-d は DPI)。\n"
          "値は次の引数です。指定しなかった値には保存された設定が使われます。\n"
          "\n"
@@ -40,7 +41,7 @@ std::string UsageText(const std::string& settings_location) {
          "  1  使える Ghostscript がない (またはそのフォントマップを読めない)\n"
          "  2  コマンドラインの誤り (何も変換していない)\n"
          "  3  変換に失敗した (Ghostscript のエラーやシグナルによる終了、画像が出力されない、\n"
-         "     ページの破損)\n"
+         "     ページの破損や描けなかった画像、制限時間の超過)\n"
          "\n"
          "設定の保存先: " +
          settings_location + "\n";

@@ -107,6 +107,16 @@ void ConversionOptions::ApplyValue(std::string_view value, std::string_view fold
         ParseErrorReason = "JOBS の値は 1 以上の整数です: " + std::string(value);
       }
       break;
+    case kTimeout:
+      // A count of seconds as JOBS reads its count; "0" is no limit.
+      if (const std::size_t digit = value.find_first_not_of(" \t\n\v\f\r");
+          digit != std::string_view::npos && value[digit] >= '0' && value[digit] <= '9') {
+        Timeout = ParseLeadingInteger(value);
+      } else {
+        ParseError = true;
+        ParseErrorReason = "TIMEOUT の値は 0 以上の整数 (秒) です: " + std::string(value);
+      }
+      break;
     case kLog:
       if (!Resolvable(value, "LOG", paths)) break;
       StorePath(LogPath, MakeAbsolutePath(paths.style, value, paths.current_directory), "LOG",

@@ -31,10 +31,10 @@ Status CheckResolvable(std::string_view path, std::string_view what, const PathC
 class ConversionOptions {
  public:
   // Columns of eight characters; a keyword's code is its slot plus one.
-  // JOBS comes after the six others, so every piece that named one of them
-  // still does.
+  // JOBS comes after the six others, and TIMEOUT after JOBS, so every
+  // piece that named a keyword before the later ones came still does.
   static constexpr std::string_view KeywordTable =
-      "DPI     FORMAT  OUTPUT  QUIET   NOWARN  LOG     JOBS    ";
+      "DPI     FORMAT  OUTPUT  QUIET   NOWARN  LOG     JOBS    TIMEOUT ";
   // Four columns of eight characters; a format's code is its slot plus one.
   static constexpr std::string_view FormatTable = "BMP     JPEG    PNG     TIFF    ";
 
@@ -47,6 +47,7 @@ class ConversionOptions {
     kNoWarn = 5,
     kLog = 6,
     kJobs = 7,
+    kTimeout = 8,
   };
 
   std::int32_t Dpi = 150;
@@ -57,6 +58,8 @@ class ConversionOptions {
   std::string LogPath;
   // How many conversions run at once; 0 lets the batch choose.
   std::int32_t Jobs = 0;
+  // Seconds one Ghostscript run may take; 0 for no limit. Not stored.
+  std::int32_t Timeout = 0;
   // Set when the command line breaks the option syntax or a value is
   // refused; never cleared.
   bool ParseError = false;

@@ -76,7 +76,8 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may
   DeferredBoxes boxes(result.messages);
   const SpawnRequest request{run.command.arguments, run.command.environment,
                              run.command.unset_prefixes, &staging->folder(), run.opened.get()};
-  CaptureResult capture = RunAndCapture(request, {context.processes, boxes, [] {}, may_hand_back});
+  CaptureResult capture = RunAndCapture(request, {context.processes, boxes, [] {}, may_hand_back,
+                                                  std::chrono::seconds(context.options.Timeout)});
   if (capture.refused_for_now) {
     result.refused_for_now = true;
     result.succeeded = false;
@@ -86,6 +87,14 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may
     result.interrupted = true;
     result.succeeded = false;
     return result;  // nothing of an interrupted run is published
+  }
+  if (capture.timed_out) {
+    // Ended like a run asked to end: nothing published, what it said kept.
+    capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
+    AppendTimedOutBlock(result.block, run.input, ShowZeroBytes(std::move(capture.text)),
+                        context.options.Timeout, context.texts);
+    result.succeeded = false;
+    return result;
   }
   // Only whole pages reach their final names. Ghostscript can end with 0
   // without writing anything (an empty or cut-off file, an output it may not

@@ -21,6 +21,8 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem("Ghostscript がシグナルで終了しました: シグナル "),
       Utf8ToSystem("Ghostscript を起動できませんでした: "),
       Utf8ToSystem("変換を中断しました\n"),
+      Utf8ToSystem("制限時間 ("),
+      Utf8ToSystem(" 秒) を過ぎたため変換を中断しました\n"),
   };
 }
 
@@ -30,6 +32,20 @@ void AppendBlock(ComposedReport& report, std::string_view path, std::string_view
   report.Append(header);
   report.Append(kHyphenLine);
   report.Append(body);
+  report.Append(kEqualsLine);
+}
+
+void AppendTimedOutBlock(ComposedReport& report, std::string_view input, CapturedText captured,
+                         int seconds, const ReportTexts& texts) {
+  const bool ends_line = captured.empty() || captured.view().back() == '\n';
+  report.Append(input);
+  report.Append(texts.error_header);
+  report.Append(kHyphenLine);
+  report.Append(std::move(captured));
+  if (!ends_line) report.Append("\n");
+  report.Append(texts.timed_out_body);
+  report.Append(std::to_string(seconds));
+  report.Append(texts.timed_out_end);
   report.Append(kEqualsLine);
 }
 

@@ -26,6 +26,8 @@ struct ReportTexts {
   std::string signal_body;          // Ghostscript ended by a signal, before its number
   std::string start_failed_body;    // Ghostscript could not be started, before why
   std::string interrupted_body;     // the program was asked to end before this input was done
+  std::string timed_out_body;       // "制限時間 (", then the seconds and timed_out_end
+  std::string timed_out_end;        // " 秒) を過ぎたため変換を中断しました\n"
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };
@@ -87,6 +89,11 @@ struct RunOutcome {
 // run whose text says a page may be wrong failed too: its block carries the
 // error header and stays under NOWARN.
 bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn, const ReportTexts& texts);
+
+// The error block of a run ended at its time limit: what it said, then the
+// limit.
+void AppendTimedOutBlock(ComposedReport& report, std::string_view input, CapturedText captured,
+                         int seconds, const ReportTexts& texts);
 
 // Path, header, the hyphen line, body, the equals line.
 void AppendBlock(ComposedReport& report, std::string_view path, std::string_view header,

@@ -1,5 +1,7 @@
 #include "core/runner.h"
 
+#include <algorithm>
+
 #include "core/capture_buffer.h"
 
 namespace pagelark {
@@ -44,10 +46,23 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
 
   // Each slice ends when the child writes or ends, and after 500 ms at most;
   // the queue is pumped after every slice that did not see the end.
-  for (WaitOutcome outcome; (outcome = child.Wait(kWaitSlice)) != WaitOutcome::kEnded;) {
+  const auto started_at = std::chrono::steady_clock::now();
+  const auto deadline = started_at + services.time_limit;
+  auto slice = [&] {
+    if (services.time_limit.count() <= 0) return kWaitSlice;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
+  };
+  for (WaitOutcome outcome; (outcome = child.Wait(slice())) != WaitOutcome::kEnded;) {
     if (outcome == WaitOutcome::kInterrupted) {
       child.Terminate();
       capture.interrupted = true;
+      break;
+    }
+    if (services.time_limit.count() > 0 && std::chrono::steady_clock::now() >= deadline) {
+      child.Terminate();
+      capture.timed_out = true;
       break;
     }
     ReadWaiting(child, buffer);
@@ -57,7 +72,9 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
 
   const ExitStatus status = child.Finish();
   capture.succeeded = status.Succeeded();
-  if (!status.exited && !capture.interrupted) capture.ended_by_signal = status.signal;
+  if (!status.exited && !capture.interrupted && !capture.timed_out) {
+    capture.ended_by_signal = status.signal;
+  }
   capture.text = buffer.TakeText();
   return capture;
 }

@@ -20,6 +20,8 @@ struct RunnerServices {
   // A start the system refuses for now (a process limit) is not said but
   // handed back, for the caller to try again once another child has ended.
   bool hand_back_refused_start = false;
+  // How long the child may run before it is ended; zero for no limit.
+  std::chrono::seconds time_limit{0};
 };
 
 struct CaptureResult {
@@ -36,6 +38,8 @@ struct CaptureResult {
   std::string start_failure;
   // Its start was refused for now and handed back (see RunnerServices).
   bool refused_for_now = false;
+  // It ran past the time limit and was ended.
+  bool timed_out = false;
 };
 
 // The longest wait between two pumps of the message queue.

@@ -188,6 +188,52 @@ TEST(ConversionOptions, JobsTakesAPositiveCountAndRefusesTheRest) {
   EXPECT_EQ(Parse({"-J", "3"}).Jobs, 3);
 }
 
+TEST(ConversionOptions, TimeoutTakesSecondsAndZeroIsNoLimit) {
+  struct Case {
+    const char* value;
+    int seconds;
+    bool refused;
+  } cases[] = {{"30", 30, false}, {"0", 0, false},   {" 5s", 5, false},
+               {"-3", 0, true},   {"soon", 0, true}, {"", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ConversionOptions options = Parse({"-timeout", c.value, "a.pdf"});
+    EXPECT_EQ(options.ParseError, c.refused);
+    EXPECT_EQ(options.Timeout, c.seconds);
+    if (c.refused) {
+      EXPECT_NE(options.ParseErrorReason.find("TIMEOUT"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(Parse({"a.pdf"}).Timeout, 0) << "no limit unless asked";
+  EXPECT_EQ(Parse({"-TIM", "7"}).Timeout, 7);
+  // A piece that starts in JOBS's column and runs on into TIMEOUT's names JOBS.
+  EXPECT_EQ(Parse({"-S    T", "2"}).Jobs, 2);
+}
+
+TEST(KeywordLookup, EveryPieceThatNamedAKeywordBeforeTimeoutNamesTheSameOne) {
+  // The table as it was before TIMEOUT came: every piece of it, blanks and
+  // pieces that run over a column's end included.
+  constexpr std::string_view kBefore = "DPI     FORMAT  OUTPUT  QUIET   NOWARN  LOG     JOBS    ";
+  int pieces = 0;
+  for (std::size_t start = 0; start < kBefore.size(); ++start) {
+    for (std::size_t length = 1; start + length <= kBefore.size(); ++length) {
+      const std::string_view piece = kBefore.substr(start, length);
+      const int before = LookupColumn(kBefore, piece);
+      ASSERT_GE(before, 0);
+      EXPECT_EQ(LookupColumn(ConversionOptions::KeywordTable, piece), before)
+          << "[" << piece << "]";
+      ++pieces;
+    }
+  }
+  EXPECT_GT(pieces, 1000);
+  // What names TIMEOUT now named nothing before.
+  for (const char* piece : {"TIMEOUT", "TIM", "TI", "IM", "MEOUT", "EOU", "MEOUT "}) {
+    EXPECT_EQ(LookupColumn(kBefore, piece), -1) << piece;
+    EXPECT_EQ(LookupColumn(ConversionOptions::KeywordTable, piece) + 1, ConversionOptions::kTimeout)
+        << piece;
+  }
+}
+
 TEST(ConversionOptions, KeywordLeftWithoutValueIsIgnored) {
   const ConversionOptions options = Parse({"a.pdf", "-DPI"});
   EXPECT_FALSE(options.ParseError);

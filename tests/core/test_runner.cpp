@@ -126,6 +126,24 @@ TEST_F(Runner, MissingProgramShowsOneBoxAndGivesAnEmptyText) {
   EXPECT_EQ(boxes_.shown[0].icon, MessageIcon::kError);
 }
 
+TEST_F(Runner, AChildPastItsTimeLimitIsEndedAndWhatItSaidKept) {
+  const auto limited = [this](const std::string& script, int seconds) {
+    return RunAndCapture(StandIn(script),
+                         {processes_, boxes_, [] {}, false, std::chrono::seconds(seconds)});
+  };
+  const CaptureResult endless = limited("stderr working\\n\nsleep 600000", 1);
+  EXPECT_TRUE(endless.timed_out);
+  EXPECT_FALSE(endless.succeeded);
+  EXPECT_EQ(endless.ended_by_signal, 0) << "the program's own ending is no signal's fault";
+  EXPECT_EQ(endless.text.str(), "working\n");
+  // Within its limit, and without one, a child runs to its end.
+  const CaptureResult quick = limited("sleep 100\nstderr done\\n", 5);
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_TRUE(quick.succeeded);
+  EXPECT_EQ(quick.text.str(), "done\n");
+  EXPECT_FALSE(limited("sleep 1200", 0).timed_out);
+}
+
 TEST_F(Runner, PipeFailureShowsItsBox) {
   class NoPipes : public PosixProcessService {
    public:

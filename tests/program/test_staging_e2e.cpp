@@ -148,6 +148,22 @@ TEST_F(Staging, ABatchEndedBySigtermKeepsTheReportOfWhatFinishedAndLeavesNothing
   }
 }
 
+TEST_F(Staging, ARunPastTheTimeLimitIsEndedAndTheBatchGoesOn) {
+  std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
+  const std::string later = CopySample("sample.pdf", "later.pdf");
+  const testing::Finished finished = Run({"-QUIET", "-TIMEOUT", "2", "-JOBS", "1", "-DPI", "20",
+                                          "-LOG", dir_ / "run.log", dir_ / "in/endless.ps", later});
+  EXPECT_EQ(finished.exit_code, 3) << finished.standard_error;
+  const std::string log = ReadFile(dir_ / "run.log");
+  EXPECT_NE(log.find(dir_ / "in/endless.ps の変換中にエラーメッセージが出力されました\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("制限時間 (2 秒) を過ぎたため変換を中断しました\n"), std::string::npos) << log;
+  EXPECT_TRUE(Exists(dir_ / "in/later_001.jpg")) << "the next input converted";
+  EXPECT_FALSE(Exists(dir_ / "in/endless_001.jpg"));
+  EXPECT_TRUE(StagingLeft(dir_ / "in").empty());
+}
+
 TEST_F(Staging, GhostscriptDiesWithAProgramThatIsKilled) {
   std::filesystem::copy_file(testing::FixturePath("endless.ps"), dir_ / "in/endless.ps");
   testing::BackgroundProcess program({PAGELARK_PROGRAM_PATH, "-QUIET", dir_ / "in/endless.ps"},
