@@ -2,11 +2,15 @@
 # Puts a corpus of good real PDFs into the folder given (default
 # build/pdf-corpus): the documentation that Debian's packages ship, taken
 # from the packages themselves (apt-get download, no installation), so that
-# the damage rule can be run over files nobody made to break it.
+# the damage rule can be run over files nobody made to break it. Beside
+# manuals of text and vector drawings, image-heavy ones: JPEG photographs
+# and screenshots (the ReportLab guide, beamer's examples, LaTeX guides),
+# plots (Octave's manuals), and pdf.js's own sample paper.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=${1:-build/pdf-corpus}
-packages=(xorg-docs asymptote-doc fonts-lmodern tex-gyre gnuplot-doc)
+packages=(xorg-docs asymptote-doc fonts-lmodern tex-gyre gnuplot-doc
+  python-reportlab-doc octave-doc texlive-latex-recommended-doc dblatex-doc maxima-doc libjs-pdf)
 if [ -f "$folder/.complete" ]; then exit 0; fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/pagelark-corpus-XXXXXX")
 trap 'rm -rf "$work"' EXIT
