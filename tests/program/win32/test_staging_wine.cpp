@@ -82,7 +82,7 @@ TEST_F(StagingUnderWine, WhatIsPlantedAtAnImageNameIsReplacedNeverWrittenThrough
   Input(L"a.pdf", "pages 2");
   WriteFile(In(L"a_001.jpg"), "an earlier image");
   WriteFile(dir_ / L"victim.txt", "the victim's own file");
-  ASSERT_TRUE(CreateSymbolicLinkW(In(L"a_002.jpg").c_str(), (dir_ / L"victim.txt").c_str(), 0));
+  ASSERT_TRUE(PlantLink(In(L"a_002.jpg"), dir_ / L"victim.txt", false));
   EXPECT_EQ(Run({L"-quiet", L"a.pdf"}).exit_code, 0u);
   EXPECT_TRUE(IsWholeJpeg(ReadFile(In(L"a_001.jpg"))));
   EXPECT_TRUE(IsWholeJpeg(ReadFile(In(L"a_002.jpg"))));
