@@ -49,6 +49,7 @@ add_executable(pagelark_win32_tests
   platform/win32/test_command_line.cpp
   platform/win32/test_machine_capacity.cpp
   platform/win32/test_win32_file_system.cpp
+  platform/win32/test_win32_held_folders.cpp
   platform/win32/test_win32_process.cpp
   platform/win32/test_win32_registry.cpp
 )
