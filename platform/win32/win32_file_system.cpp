@@ -4,8 +4,6 @@
 // The interface's own name, not the Win32 call.
 #undef ReplaceFile
 
-#include <aclapi.h>
-#include <sddl.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include <memory>
 
 #include "base/path_rules.h"
+#include "platform/win32/access_lists.h"
+#include "platform/win32/file_handles.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -46,66 +46,6 @@ Status WriteAll(HANDLE file, const char* bytes, std::size_t size, const std::str
     done += written;
   }
   return Status::Ok();
-}
-
-std::int64_t FileTimeNs(const LARGE_INTEGER& time) { return time.QuadPart * 100; }
-
-// The token user's security identifier, in a buffer the caller keeps.
-std::unique_ptr<BYTE[]> CurrentUser() {
-  UniqueHandle token;
-  HANDLE raw = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return nullptr;
-  token.Reset(raw);
-  DWORD size = 0;
-  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return nullptr;
-  auto buffer = std::make_unique<BYTE[]>(size);
-  if (!::GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size)) return nullptr;
-  return buffer;
-}
-
-PSID UserSid(const std::unique_ptr<BYTE[]>& token_user) {
-  return reinterpret_cast<TOKEN_USER*>(token_user.get())->User.Sid;
-}
-
-// Makes the folder with full control for this user alone, not inherited
-// from the folder above; 0, or the error.
-DWORD CreatePrivateDirectory(const std::wstring& path) {
-  const std::unique_ptr<BYTE[]> user = CurrentUser();
-  if (user == nullptr) return ::GetLastError();
-  EXPLICIT_ACCESSW access = {};
-  access.grfAccessPermissions = GENERIC_ALL;
-  access.grfAccessMode = SET_ACCESS;
-  access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  access.Trustee.TrusteeType = TRUSTEE_IS_USER;
-  access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(UserSid(user));
-  PACL acl = nullptr;
-  if (const DWORD error = ::SetEntriesInAclW(1, &access, nullptr, &acl); error != ERROR_SUCCESS) {
-    return error;
-  }
-  SECURITY_DESCRIPTOR descriptor;
-  ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  ::SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
-  ::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-  const BOOL made = ::CreateDirectoryW(path.c_str(), &attributes);
-  const DWORD error = made ? 0 : ::GetLastError();
-  ::LocalFree(acl);
-  return error;
-}
-
-bool OwnedByCurrentUser(const std::wstring& path) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  const std::unique_ptr<BYTE[]> user = CurrentUser();
-  const bool same = user != nullptr && owner != nullptr && ::EqualSid(owner, UserSid(user));
-  ::LocalFree(descriptor);
-  return same;
 }
 
 // Removes a file or an empty folder. One that is still held for a moment
@@ -170,38 +110,6 @@ Status MoveReplacing(const std::wstring& from, const std::wstring& to, DWORD fla
     }
     ::Sleep(50);
   }
-}
-
-// The file's access list made that of its folder: its own entries dropped,
-// the folder's inheritable ones applied. Where the folder passes on none,
-// the file keeps what it had rather than being closed to everyone.
-void InheritFolderAccess(const std::wstring& path) {
-  PACL kept = nullptr;
-  PSECURITY_DESCRIPTOR kept_descriptor = nullptr;
-  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &kept, nullptr, &kept_descriptor) != ERROR_SUCCESS) {
-    return;
-  }
-  ACL empty;
-  ::InitializeAcl(&empty, sizeof empty, ACL_REVISION);
-  std::wstring name = path;  // the call takes a mutable name
-  if (::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &empty, nullptr) == ERROR_SUCCESS) {
-    PACL now = nullptr;
-    PSECURITY_DESCRIPTOR now_descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &now, nullptr, &now_descriptor) == ERROR_SUCCESS) {
-      if (now != nullptr && now->AceCount == 0) {
-        // Protected, so that the entries it had are kept as they are.
-        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, kept, nullptr);
-      }
-      ::LocalFree(now_descriptor);
-    }
-  }
-  ::LocalFree(kept_descriptor);
 }
 
 // Six characters that differ between calls of any thread or process.
@@ -362,20 +270,7 @@ std::optional<FileStamp> Win32FileSystem::Stamp(const std::string& path) {
   UniqueHandle file(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information;
-  FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandle(file.get(), &information) ||
-      !::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) {
-    return std::nullopt;
-  }
-  FileStamp stamp;
-  stamp.device = information.dwVolumeSerialNumber;
-  stamp.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-  stamp.size = static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) |
-                                         information.nFileSizeLow);
-  stamp.modified_ns = FileTimeNs(basic.LastWriteTime);
-  stamp.changed_ns = FileTimeNs(basic.ChangeTime);
-  return stamp;
+  return StampOf(file.get());
 }
 
 Status Win32FileSystem::AppendLocked(const std::string& path,
@@ -495,24 +390,7 @@ Result<std::string> Win32FileSystem::ReadAt(const std::string& path, std::uint64
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return Status::Error(LastErrorReason("open", path));
-  std::string bytes(std::min<std::size_t>(length, 1 << 20), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    OVERLAPPED at = {};
-    const std::uint64_t position = offset + done;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD read = 0;
-    if (!::ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read,
-                    &at)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return Status::Error(LastErrorReason("read", path));
-    }
-    if (read == 0) break;
-    done += read;
-  }
-  bytes.resize(done);
-  return bytes;
+  return win32::ReadAt(file.get(), offset, length, path);
 }
 
 namespace {

@@ -44,6 +44,25 @@ class Win32FileSystem : public FileSystem {
   Status RemoveTree(const std::string& path) override;
   // LockFileEx on the file's first byte.
   Result<std::unique_ptr<FileLock>> Lock(const std::string& path, bool exclusive) override;
+
+  // Held by handle (win32_held_folders.cpp): every call below names entries
+  // relative to one (NtCreateFile with a RootDirectory, a rename into one),
+  // never following a junction or a link. A folder made here is held
+  // without delete sharing, which is its lock.
+  Result<std::unique_ptr<HeldFolder>> HoldFolder(const std::string& path) override;
+  Result<std::unique_ptr<HeldFolder>> MakeLockedFolder(const HeldFolder& parent,
+                                                       const std::string& prefix,
+                                                       const std::string& inner) override;
+  std::optional<FileStamp> StampIn(const HeldFolder& folder, const std::string& name) override;
+  Result<std::string> ReadAtIn(const HeldFolder& folder, const std::string& name,
+                               std::uint64_t offset, std::size_t length) override;
+  // Replaces what is at to, a link too, and gives the file to's folder's
+  // access list, as Rename does.
+  Status RenameBetween(const HeldFolder& from_folder, const std::string& from,
+                       const HeldFolder& to_folder, const std::string& to) override;
+  Status RemoveMadeFolder(const HeldFolder& parent, const HeldFolder& folder) override;
+  void RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
+                              const std::string& inner) override;
 };
 
 // The path as UTF-16 for the W calls, or why it cannot be.

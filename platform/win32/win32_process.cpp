@@ -1,12 +1,15 @@
 #include "platform/win32/win32_process.h"
 
 #include <windows.h>
+// The interface's own name, not the Win32 call.
+#undef ReplaceFile
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
+#include "platform/win32/child_folder.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/error_pipe.h"
 #include "platform/win32/termination_watch.h"
@@ -104,23 +107,30 @@ class InheritableWhileStarting {
   HANDLE handle_;
 };
 
-// The program's standard output as a copy for the child; none when the
-// program has none (a GUI program started without one).
-UniqueHandle OutputCopy() {
-  HANDLE own = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE copy = nullptr;
-  if (own == nullptr || own == INVALID_HANDLE_VALUE ||
-      !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
-    return UniqueHandle();
-  }
-  return UniqueHandle(copy);
+// The null device, for the child's standard input and output: it has
+// nothing to read, and what it could print (a document aiming its pages at
+// "-") never reaches the program's own output.
+UniqueHandle NullDevice() {
+  return UniqueHandle(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
 }
 
-// The null device, for the child's standard input: it has nothing to read.
-UniqueHandle NullDevice() {
-  return UniqueHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr));
+// The system had no room for another process just now (memory, commit,
+// kernel resources, a job's or a quota's limit on processes, threads): one
+// may start once another has ended.
+bool RefusedForNow(DWORD error) {
+  switch (error) {
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_COMMITMENT_LIMIT:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_MAX_THRDS_REACHED:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The job every child is put in: it is closed only when the program ends,
@@ -275,27 +285,26 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
   Result<std::wstring> environment = ChildEnvironment(request);
   if (!environment.ok()) return environment.status();
   std::optional<std::wstring> folder;
-  if (!request.working_directory.empty()) {
-    folder = SystemToWide(request.working_directory);
-    if (!folder)
-      return Status::Error(request.working_directory + ": not a name in the active code page");
+  if (request.working_folder != nullptr) {
+    Result<std::wstring> path = ChildFolderPath(*request.working_folder);
+    if (!path.ok()) return path.status();
+    folder = std::move(path).value();
   }
 
   UniqueHandle null_device = NullDevice();
   if (!null_device.valid()) return Status::Error(LastErrorReason("open", "NUL"));
-  UniqueHandle output = OutputCopy();
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   startup.hStdInput = null_device.get();
-  startup.hStdOutput = output.get();
+  startup.hStdOutput = null_device.get();
   startup.hStdError = error_pipe->write_end.get();
   PROCESS_INFORMATION started = {};
   {
     const std::lock_guard<std::mutex> only_this_child(InheritanceLock());
     const InheritableWhileStarting inherited[] = {
-        InheritableWhileStarting(null_device.get()), InheritableWhileStarting(output.get()),
+        InheritableWhileStarting(null_device.get()),
         InheritableWhileStarting(error_pipe->write_end.get()),
         InheritableWhileStarting(input != nullptr ? input->handle() : nullptr)};
     // The program is named exactly: nothing is searched for and no extension
@@ -305,7 +314,9 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
                           CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
                           environment->data(), folder ? folder->c_str() : nullptr, &startup,
                           &started)) {
-      return Status::Error(LastErrorReason("CreateProcess", request.arguments[0]));
+      const DWORD error = ::GetLastError();
+      return Status::Error(ErrorReason(error, "CreateProcess", request.arguments[0]),
+                           RefusedForNow(error) ? kStartRefusedForNow : 0);
     }
   }
   if (HANDLE job = ChildrenJob()) ::AssignProcessToJobObject(job, started.hProcess);

@@ -1,7 +1,9 @@
 // Child processes on Windows: CreateProcess with a command line quoted by the
-// C runtime's rules, hidden, in a job that ends them with the program,
-// standard error on a pipe read with overlapped reads, so that a wait ends as
-// soon as the child has written or ended, or the program is asked to end.
+// C runtime's rules, hidden, in a job that ends them with the program, NUL
+// as standard input and output, standard error on a pipe read with
+// overlapped reads, so that a wait ends as soon as the child has written or
+// ended, or the program is asked to end. The current folder is a held
+// folder's, by the path its handle has now.
 // Safe to use from several threads at once: only the child being started
 // can inherit a handle.
 #pragma once

@@ -180,8 +180,7 @@ TEST_F(FileSystemForm, UniqueFoldersAreNewFromEveryThread) {
 TEST_F(FileSystemForm, RenameReplacesAFileOrALinkAndNeverWritesThrough) {
   testing::win32::WriteFile(dir_ / L"victim.txt", "the victim's");
   testing::win32::WriteFile(dir_ / L"a_001.jpg", "earlier");
-  ASSERT_TRUE(
-      CreateSymbolicLinkW((dir_ / L"a_002.jpg").c_str(), (dir_ / L"victim.txt").c_str(), 0));
+  ASSERT_TRUE(testing::win32::PlantLink(dir_ / L"a_002.jpg", dir_ / L"victim.txt", false));
   for (const wchar_t* name : {L"a_001.jpg", L"a_002.jpg"}) {
     testing::win32::WriteFile(dir_ / L"page", "new page");
     const Status moved = files_.Rename(Path(L"page"), Path(name));

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/runner.h"
-#include "platform/win32/error_pipe.h"
+#include "platform/win32/win32_file_system.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/win32/wine_support.h"
 
@@ -151,8 +151,12 @@ TEST_F(ProcessForm, FolderAndLeftOutVariablesReachTheChild) {
   const ScopedVariable options(L"GS_OPTIONS", L"-dNOSAFER");
   const ScopedVariable library(L"gs_lib", L"C:\\mine");
   const ScopedVariable viewer(L"GSVIEW", L"kept");
+  Win32FileSystem files;
+  Result<std::unique_ptr<HeldFolder>> held =
+      files.HoldFolder(testing::win32::ToSystem(Utf8(dir.path())));
+  ASSERT_TRUE(held.ok()) << held.reason();
   SpawnRequest request = StandIn("record " + record);
-  request.working_directory = Utf8(dir.path());
+  request.working_folder = held->get();
   request.unset_prefixes = {"GS_"};
   EXPECT_TRUE(Run(request).succeeded);
   const std::string seen = testing::win32::ReadFile(dir / L"args.txt");
@@ -162,22 +166,73 @@ TEST_F(ProcessForm, FolderAndLeftOutVariablesReachTheChild) {
   EXPECT_NE(seen.find("\nGSVIEW=kept\n"), std::string::npos) << seen;
 }
 
-// The child's standard input is NUL, whatever the program's own is.
-TEST_F(ProcessForm, ChildReadsNothingOfTheProgramsInput) {
+// The child is given its folder as held: moved away with another folder
+// put at its old name, it is still the folder the child starts in, or
+// where the system cannot say where it is now (Wine keeps the path a
+// handle was opened by), the child is not started; never in the other.
+TEST_F(ProcessForm, ChildStartsInTheHeldFolderWhereverItIsNow) {
+  testing::win32::WinTempDir dir;
+  testing::win32::MakeDirs(dir / L"out");
+  Win32FileSystem files;
+  Result<std::unique_ptr<HeldFolder>> held =
+      files.HoldFolder(testing::win32::ToSystem(Utf8(dir / L"out")));
+  ASSERT_TRUE(held.ok()) << held.reason();
+  if (!MoveFileW((dir / L"out").c_str(), (dir / L"moved").c_str())) {
+    GTEST_SKIP() << "the held folder cannot be moved here";
+  }
+  testing::win32::MakeDirs(dir / L"out");
+  const std::string record = Utf8(dir / L"args.txt");
+  SpawnRequest request = StandIn("record " + record);
+  request.working_folder = held->get();
+  const CaptureResult capture = Run(request);
+  const std::string seen = testing::win32::ReadFile(dir / L"args.txt");
+  if (capture.succeeded) {
+    EXPECT_NE(seen.find("\ncwd=" + Utf8(dir / L"moved") + "\n"), std::string::npos) << seen;
+  } else {
+    EXPECT_EQ(seen, "");
+    EXPECT_NE(capture.start_failure.find("names another folder"), std::string::npos)
+        << capture.start_failure;
+  }
+
+  // A folder of another file form is no folder to start in.
+  class Foreign : public HeldFolder {
+   public:
+    const std::string& path() const override { return path_; }
+    std::string identity() const override { return path_; }
+
+   private:
+    std::string path_ = "C:\\";
+  } foreign;
+  request.working_folder = &foreign;
+  EXPECT_FALSE(processes_.Start(request, std::move(processes_.CreateErrorPipe()).value()).ok());
+}
+
+// The child's standard input and output are NUL, whatever the program's
+// own are: it reads nothing of the program's input, and what a document
+// prints never reaches the program's output.
+TEST_F(ProcessForm, ChildReadsAndWritesOnlyTheNullDevice) {
   testing::win32::WinTempDir dir;
   testing::win32::WriteFile(dir / L"input.txt", "the program's own input\n");
-  // Inheritable, as a program's standard input usually is.
+  // Inheritable, as a program's standard handles usually are.
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE input = CreateFileW((dir / L"input.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
                              &inherited, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(input, INVALID_HANDLE_VALUE);
-  const HANDLE own = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = CreateFileW((dir / L"output.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              &inherited, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(output, INVALID_HANDLE_VALUE);
+  const HANDLE own_input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE own_output = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_INPUT_HANDLE, input);
-  const CaptureResult capture = Run(StandIn("stdin-to-stderr"));
-  SetStdHandle(STD_INPUT_HANDLE, own);
+  SetStdHandle(STD_OUTPUT_HANDLE, output);
+  const CaptureResult capture = Run(StandIn("stdin-to-stderr\nstdout a document's own text\\n"));
+  SetStdHandle(STD_INPUT_HANDLE, own_input);
+  SetStdHandle(STD_OUTPUT_HANDLE, own_output);
   CloseHandle(input);
+  CloseHandle(output);
   EXPECT_TRUE(capture.succeeded);
   EXPECT_EQ(capture.text.str(), "");
+  EXPECT_EQ(testing::win32::ReadFile(dir / L"output.txt"), "");
 }
 
 // The child reads the file that was opened, under the name the handle

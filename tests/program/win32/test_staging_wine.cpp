@@ -1,9 +1,10 @@
 // pagelark.exe under Wine, on what the runs see and leave: pages reach their
 // names whole through the run's staging folder, whatever is planted there
-// is replaced, Ghostscript's option variables and standard input stay out,
-// a request to end the program ends the batch and leaves nothing, and a
-// killed program takes its Ghostscript with it; same-named inputs and runs
-// at once.
+// is replaced, Ghostscript's option variables, standard input and output
+// stay out, a request to end the program ends the batch and leaves
+// nothing, and a killed program takes its Ghostscript with it and leaves a
+// staging folder the next run takes away; same-named inputs and runs at
+// once.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -82,7 +83,7 @@ TEST_F(StagingUnderWine, WhatIsPlantedAtAnImageNameIsReplacedNeverWrittenThrough
   Input(L"a.pdf", "pages 2");
   WriteFile(In(L"a_001.jpg"), "an earlier image");
   WriteFile(dir_ / L"victim.txt", "the victim's own file");
-  ASSERT_TRUE(CreateSymbolicLinkW(In(L"a_002.jpg").c_str(), (dir_ / L"victim.txt").c_str(), 0));
+  ASSERT_TRUE(PlantLink(In(L"a_002.jpg"), dir_ / L"victim.txt", false));
   EXPECT_EQ(Run({L"-quiet", L"a.pdf"}).exit_code, 0u);
   EXPECT_TRUE(IsWholeJpeg(ReadFile(In(L"a_001.jpg"))));
   EXPECT_TRUE(IsWholeJpeg(ReadFile(In(L"a_002.jpg"))));
@@ -102,10 +103,12 @@ TEST_F(StagingUnderWine, APageCutOffKeepsTheEarlierImageAndFails) {
 
 // GS_OPTIONS=-dNOSAFER would switch Ghostscript's safe mode off; Windows
 // compares variable names without regard to case, and so does Ghostscript's
-// getenv there. Its standard input is NUL, not the program's.
-TEST_F(StagingUnderWine, GhostscriptGetsNoOptionVariablesAndNoStandardInput) {
+// getenv there. Its standard input and output are NUL, not the program's:
+// what a document prints reaches neither the log nor the caller.
+TEST_F(StagingUnderWine, GhostscriptGetsNoOptionVariablesAndNoStandardInputOrOutput) {
   const std::wstring record = dir_ / L"record.txt";
-  Input(L"a.pdf", "record " + Utf8(record) + "\nstdin-to-stderr\npages 1");
+  Input(L"a.pdf",
+        "record " + Utf8(record) + "\nstdin-to-stderr\nstdout a document's own text\\n\npages 1");
   WriteFile(dir_ / L"stdin.txt", "the caller's own input\n");
   HANDLE process =
       StartWith({L"-quiet", L"-log", L"run.log", L"a.pdf"},
@@ -119,6 +122,7 @@ TEST_F(StagingUnderWine, GhostscriptGetsNoOptionVariablesAndNoStandardInput) {
   EXPECT_NE(seen.find("\nGSVIEW=kept\n"), std::string::npos) << seen;
   // Nothing read, nothing reported: the log holds the command line alone.
   EXPECT_EQ(ReadFile(In(L"run.log")), "-quiet -log run.log a.pdf\r\n");
+  EXPECT_EQ(ReadFile(dir_ / L"output.txt"), "");
 }
 
 // What taskkill without /F sends, and what the session's end sends: the
@@ -175,7 +179,8 @@ TEST_F(StagingUnderWine, ARequestToEndEndsTheBatchAndLeavesNothing) {
 
 // Ended from outside with nothing it could answer (TerminateProcess, as
 // taskkill /F does), the program cannot end its Ghostscript itself: the job
-// it put it in does.
+// it put it in does. The staging folder it leaves goes with the next run
+// into that folder.
 TEST_F(StagingUnderWine, AKilledProgramTakesItsGhostscriptWithIt) {
   const std::wstring started = dir_ / L"started.txt";
   Input(L"a.pdf", "record " + Utf8(started) + "\nsleep 20000\npages 1");
@@ -188,6 +193,11 @@ TEST_F(StagingUnderWine, AKilledProgramTakesItsGhostscriptWithIt) {
   Finish(process);
   EXPECT_EQ(WaitForSingleObject(ghostscripts[0], 5000), WAIT_OBJECT_0) << "left running";
   CloseHandle(ghostscripts[0]);
+  ASSERT_EQ(NamesStartingWith(dir_ / L"in", kStagingPrefix).size(), 1u);
+
+  Input(L"b.pdf", "pages 1");
+  EXPECT_EQ(Run({L"-quiet", L"b.pdf"}).exit_code, 0u);
+  EXPECT_TRUE(NamesStartingWith(dir_ / L"in", kStagingPrefix).empty());
 }
 
 // Two inputs whose images would have the same names: the second is not

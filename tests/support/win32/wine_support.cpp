@@ -89,6 +89,10 @@ void RemoveTree(const std::wstring& path) {
   for (const std::wstring& name : ListFolder(path)) {
     const std::wstring child = path + L"\\" + name;
     const DWORD attributes = GetFileAttributesW(child.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      RemoveLink(child);
+      continue;
+    }
     SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveTree(child);
@@ -110,6 +114,75 @@ std::vector<std::wstring> ListFolder(const std::wstring& folder) {
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
+}
+
+namespace {
+
+// The host's name of a Windows path under Wine; empty elsewhere.
+std::wstring UnixName(const std::wstring& path) {
+  using UnixNameCall = char*(CDECL*)(const wchar_t*);
+  const auto call = reinterpret_cast<UnixNameCall>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* name = call != nullptr ? call(path.c_str()) : nullptr;
+  if (name == nullptr) return L"";
+  const std::wstring wide = Wide(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return wide;
+}
+
+bool IsLink(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Runs a host program under Wine, which gives no handle that waits for it:
+// done says when it has done its work.
+bool RunOnHost(const std::vector<std::wstring>& arguments, bool (*done)(const std::wstring&),
+               const std::wstring& path) {
+  // Nothing inherited: Wine hands a host program only the handles it can
+  // give it as descriptors.
+  std::wstring line = CommandLineOf(arguments);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(arguments[0].c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &started)) {
+    return false;
+  }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  for (int attempt = 0; attempt < 250 && !done(path); ++attempt) Sleep(20);
+  return done(path);
+}
+
+}  // namespace
+
+bool PlantLink(const std::wstring& link, const std::wstring& target, bool folder) {
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | kUnprivileged;
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) && Exists(link)) return true;
+  const std::wstring unix_link = UnixName(link);
+  const std::wstring unix_target = UnixName(target);
+  if (unix_link.empty() || unix_target.empty()) return false;
+  // Wine shows a link to a file as that file: there is one once the name
+  // reaches the target.
+  return RunOnHost({DosPath("/bin/ln"), L"-s", unix_target, unix_link}, Exists, link);
+}
+
+void RemoveLink(const std::wstring& link) {
+  const std::wstring unix_link = UnixName(link);
+  if (unix_link.empty()) {
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveDirectoryW(link.c_str());
+    } else {
+      DeleteFileW(link.c_str());
+    }
+    return;
+  }
+  RunOnHost(
+      {DosPath("/bin/rm"), L"-f", unix_link},
+      [](const std::wstring& path) { return !IsLink(path); }, link);
 }
 
 std::wstring CommandLineOf(const std::vector<std::wstring>& arguments) {

@@ -43,6 +43,16 @@ void MakeDirs(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 std::vector<std::wstring> ListFolder(const std::wstring& folder);
 
+// Plants a symbolic link at link to target, as someone sharing the folder
+// could: CreateSymbolicLinkW where it makes one, else (Wine 8, whose
+// CreateSymbolicLinkW makes nothing) a Unix link made by Wine's host.
+// Whether a link is there now.
+bool PlantLink(const std::wstring& link, const std::wstring& target, bool folder);
+// Deletes the link itself. Under Wine a link is always followed when it is
+// opened, and a delete through it deletes what it points to as well, so a
+// Unix rm does it there. (Wine shows a link to a file as a plain file.)
+void RemoveLink(const std::wstring& link);
+
 // The arguments quoted by the C runtime's rules, written out here again so
 // that the tests do not rest on the code under test.
 std::wstring CommandLineOf(const std::vector<std::wstring>& arguments);

@@ -1,0 +1,315 @@
+// The held-folder calls of the Win32 file form. A folder is opened once and
+// reached through its handle from then on (NtCreateFile relative to it), so
+// that nobody who may rename entries along its path can make a later step
+// land somewhere else. A staging folder is held without delete sharing:
+// while it is held nobody can rename or delete it, and that is its lock.
+#include <windows.h>
+// The interface's own name, not the Win32 call.
+#undef ReplaceFile
+
+#include <ntsecapi.h>
+
+#include "base/path_rules.h"
+#include "platform/win32/access_lists.h"
+#include "platform/win32/handle_removal.h"
+#include "platform/win32/nt_files.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_held_folder.h"
+
+namespace pagelark::win32 {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A hold lists and enters the folder and reads its list; it asks for no
+// DELETE, or a child given the folder as its current folder (which Windows
+// opens without delete sharing) could not open it.
+constexpr ACCESS_MASK kHoldAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+// Without FILE_SHARE_DELETE: no one can open the folder to rename or delete it.
+constexpr DWORD kLockShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A folder without its inner folder is left this long to a maker that may
+// still be on its way to making it.
+constexpr ULONGLONG kUnfinishedFolderSeconds = 60;
+// How long (in steps of 50 ms) a page waits for a viewer holding the image
+// it replaces, and a folder for the last of its entries to go.
+constexpr int kWaitAttempts = 40;
+
+const Win32HeldFolder* Win32(const HeldFolder& folder) {
+  return dynamic_cast<const Win32HeldFolder*>(&folder);
+}
+
+std::string Inside(const HeldFolder& folder, const std::string& name) {
+  return JoinPath(PathStyle::Windows, folder.path(), name);
+}
+
+// A name of one entry inside a folder: no separator, no stream, no "..".
+Result<std::wstring> EntryName(const HeldFolder& folder, const std::string& name) {
+  std::optional<std::wstring> wide = SystemToWide(name);
+  if (!wide) return Status::Error(Inside(folder, name) + ": not a name in the active code page");
+  if (wide->empty() || *wide == L"." || *wide == L".." ||
+      wide->find_first_of(L"\\/:") != std::wstring::npos) {
+    return Status::Error(Inside(folder, name) + ": not a name of a file in the folder");
+  }
+  return *std::move(wide);
+}
+
+// Six characters that no guess finds: from the system's random source.
+// Letters of one case, as names compare without it.
+std::wstring RandomSuffix() {
+  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  RtlGenRandom(bytes, sizeof bytes);
+  std::wstring suffix;
+  for (unsigned char byte : bytes) suffix += kLetters[byte % (std::size(kLetters) - 1)];
+  return suffix;
+}
+
+RelativeOpen Plain(ACCESS_MASK access, ULONG options, DWORD share = kShareAll) {
+  RelativeOpen how;
+  how.access = access;
+  how.options = options;
+  how.share = share;
+  return how;
+}
+
+// The regular file name inside the folder, as itself: nothing at all for a
+// folder, a link or a device (the last error ERROR_CANT_ACCESS_FILE).
+UniqueHandle OpenRegular(const Win32HeldFolder& folder, const std::wstring& name,
+                         ACCESS_MASK access) {
+  UniqueHandle file = OpenRelative(folder.handle(), name, Plain(access, 0));
+  if (!file.valid()) return file;
+  const std::optional<HandleFacts> facts = FactsOf(file.get());
+  if (!facts || facts->is_folder() || !IsEntryItself(folder.handle(), name, file.get()) ||
+      ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    ::SetLastError(ERROR_CANT_ACCESS_FILE);
+    return UniqueHandle();
+  }
+  return file;
+}
+
+ULONGLONG SecondsSince(const LARGE_INTEGER& time) {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  const ULONGLONG then = static_cast<ULONGLONG>(time.QuadPart);
+  return ticks > then ? (ticks - then) / 10000000 : 0;
+}
+
+// Empties the held folder, lets the hold go, and removes its entry in
+// parent while that still names the same folder (a folder put there under
+// the name since is left as it is).
+Status RemoveMade(HANDLE parent, const Win32HeldFolder& made) {
+  Status status = EmptyFolder(made.handle(), made.path());
+  made.LetGo();
+  UniqueHandle entry = OpenToDelete(parent, made.name(), FILE_DIRECTORY_FILE, true);
+  if (!entry.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return status;
+    return status.ok() ? Status::Error(ErrorReason(error, "open", made.path())) : status;
+  }
+  const std::optional<HandleFacts> facts = FactsOf(entry.get());
+  if (!facts || facts->is_link() || !(facts->identity == made.file_identity())) return status;
+  // An entry deleted while another still had it open (a scanner) goes when
+  // that one closes it; until then the folder is not empty.
+  DWORD error = DeleteOpen(entry.get(), facts->attributes);
+  for (int attempt = 0; error == ERROR_DIR_NOT_EMPTY && attempt < kWaitAttempts; ++attempt) {
+    ::Sleep(50);
+    error = DeleteOpen(entry.get(), facts->attributes);
+  }
+  if (error != 0 && status.ok()) status = Status::Error(ErrorReason(error, "rmdir", made.path()));
+  return status;
+}
+
+}  // namespace
+
+HANDLE HeldFolderHandle(const HeldFolder& folder) {
+  const Win32HeldFolder* held = Win32(folder);
+  return held != nullptr ? held->handle() : nullptr;
+}
+
+Result<std::unique_ptr<HeldFolder>> Win32FileSystem::HoldFolder(const std::string& path) {
+  Result<std::wstring> wide = WidePath(path);
+  if (!wide.ok()) return wide.status();
+  // The user's own link to the folder is followed here, once; the folder
+  // stays theirs to rename.
+  UniqueHandle folder(::CreateFileW(wide->c_str(), kHoldAccess | SYNCHRONIZE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.valid()) return Status::Error(LastErrorReason("open", path));
+  const std::optional<HandleFacts> facts = FactsOf(folder.get());
+  if (!facts) return Status::Error(LastErrorReason("stat", path));
+  if (!facts->is_folder()) return Status::Error(path + ": not a folder");
+  return std::unique_ptr<HeldFolder>(new Win32HeldFolder(std::move(folder), path, facts->identity));
+}
+
+Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const HeldFolder& parent,
+                                                                      const std::string& prefix,
+                                                                      const std::string& inner) {
+  const Win32HeldFolder* held_parent = Win32(parent);
+  if (held_parent == nullptr) return Status::Error(parent.path() + ": not a held folder");
+  const std::optional<std::wstring> wide_prefix = SystemToWide(prefix);
+  const std::optional<std::wstring> wide_inner = SystemToWide(inner);
+  if (!wide_prefix || !wide_inner) return Status::Error(prefix + ": not text in the code page");
+  const std::unique_ptr<PrivateAccess> access = PrivateAccess::ForCurrentUser();
+  if (access == nullptr) return Status::Error(LastErrorReason("this user's access list"));
+
+  // Made and opened in one step, held without delete sharing from the
+  // first moment, with the access list of this user alone.
+  RelativeOpen make = Plain(kHoldAccess, FILE_DIRECTORY_FILE, kLockShare);
+  make.disposition = FILE_CREATE;
+  make.security = access->descriptor();
+  std::wstring name;
+  UniqueHandle made;
+  for (int attempt = 0; !made.valid(); ++attempt) {
+    name = *wide_prefix + RandomSuffix();
+    made = OpenRelative(held_parent->handle(), name, make);
+    const DWORD error = ::GetLastError();
+    if (!made.valid() &&
+        ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == 100)) {
+      return Status::Error(ErrorReason(error, "mkdir", Inside(parent, WideToSystemLossy(name))));
+    }
+  }
+  const std::string shown = Inside(parent, WideToSystemLossy(name));
+  // What the name in the parent opens now is the folder held: no link, no
+  // other folder put there in between.
+  const std::optional<HandleFacts> facts = FactsOf(made.get());
+  UniqueHandle again =
+      OpenRelative(held_parent->handle(), name, Plain(FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE));
+  const std::optional<HandleFacts> named =
+      again.valid() ? FactsOf(again.get()) : std::optional<HandleFacts>();
+  if (!facts || !facts->is_folder() || facts->is_link() || !named || named->is_link() ||
+      !(named->identity == facts->identity)) {
+    return Status::Error(shown + ": the folder made was replaced by another");
+  }
+  again.Reset();
+  auto held =
+      std::make_unique<Win32HeldFolder>(std::move(made), shown, facts->identity, std::move(name));
+  RelativeOpen make_inner = Plain(FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE);
+  make_inner.disposition = FILE_CREATE;
+  make_inner.security = access->descriptor();
+  if (!OpenRelative(held->handle(), *wide_inner, make_inner).valid()) {
+    const Status failed = Status::Error(LastErrorReason("mkdir", Inside(*held, inner)));
+    RemoveMade(held_parent->handle(), *held);
+    return failed;
+  }
+  return std::unique_ptr<HeldFolder>(std::move(held));
+}
+
+std::optional<FileStamp> Win32FileSystem::StampIn(const HeldFolder& folder,
+                                                  const std::string& name) {
+  const Win32HeldFolder* held = Win32(folder);
+  const Result<std::wstring> wide = EntryName(folder, name);
+  if (held == nullptr || !wide.ok()) return std::nullopt;
+  const UniqueHandle file = OpenRegular(*held, *wide, FILE_READ_ATTRIBUTES);
+  if (!file.valid()) return std::nullopt;
+  return StampOf(file.get());
+}
+
+Result<std::string> Win32FileSystem::ReadAtIn(const HeldFolder& folder, const std::string& name,
+                                              std::uint64_t offset, std::size_t length) {
+  const Win32HeldFolder* held = Win32(folder);
+  if (held == nullptr) return Status::Error(folder.path() + ": not a held folder");
+  const Result<std::wstring> wide = EntryName(folder, name);
+  if (!wide.ok()) return wide.status();
+  const std::string shown = Inside(folder, name);
+  const UniqueHandle file = OpenRegular(*held, *wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES);
+  if (!file.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_CANT_ACCESS_FILE) {
+      return Status::Error(shown + ": not a regular file in the folder", file_error::kNotRegular);
+    }
+    return Status::Error(ErrorReason(error, "open", shown));
+  }
+  return win32::ReadAt(file.get(), offset, length, shown);
+}
+
+Status Win32FileSystem::RenameBetween(const HeldFolder& from_folder, const std::string& from,
+                                      const HeldFolder& to_folder, const std::string& to) {
+  const Win32HeldFolder* held_from = Win32(from_folder);
+  const Win32HeldFolder* held_to = Win32(to_folder);
+  if (held_from == nullptr || held_to == nullptr) return Status::Error("not held folders");
+  const Result<std::wstring> wide_from = EntryName(from_folder, from);
+  const Result<std::wstring> wide_to = EntryName(to_folder, to);
+  if (!wide_from.ok()) return wide_from.status();
+  if (!wide_to.ok()) return wide_to.status();
+  const std::string shown = Inside(to_folder, to);
+  const UniqueHandle file = OpenRegular(*held_from, *wide_from, DELETE | FILE_READ_ATTRIBUTES);
+  if (!file.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_CANT_ACCESS_FILE) {
+      return Status::Error(Inside(from_folder, from) + ": not a regular file in the folder",
+                           file_error::kNotRegular);
+    }
+    return Status::Error(ErrorReason(error, "open", Inside(from_folder, from)));
+  }
+  // A viewer or the shell (making a thumbnail) may hold the image it
+  // replaces without delete sharing for a moment.
+  for (int attempt = 0;; ++attempt) {
+    const DWORD error = RenameRelative(file.get(), held_to->handle(), *wide_to);
+    if (error == 0) break;
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        attempt == kWaitAttempts) {
+      return Status::Error(ErrorReason(error, "rename", shown));
+    }
+    ::Sleep(50);
+  }
+  // A file moved within a volume keeps its list; it gets its new folder's,
+  // as one made there would have. Through a handle of its own for that:
+  // Wine checks those rights by the path the first one was opened by.
+  const UniqueHandle lists =
+      OpenRelative(file.get(), L"", Plain(READ_CONTROL | WRITE_DAC, FILE_NON_DIRECTORY_FILE));
+  if (lists.valid()) InheritFolderAccess(lists.get());
+  return Status::Ok();
+}
+
+Status Win32FileSystem::RemoveMadeFolder(const HeldFolder& parent, const HeldFolder& folder) {
+  const Win32HeldFolder* held_parent = Win32(parent);
+  const Win32HeldFolder* made = Win32(folder);
+  if (held_parent == nullptr || made == nullptr || made->handle() == nullptr ||
+      made->name().empty()) {
+    return Status::Error(folder.path() + ": not a folder made here");
+  }
+  return RemoveMade(held_parent->handle(), *made);
+}
+
+void Win32FileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
+                                             const std::string& inner) {
+  const Win32HeldFolder* held_parent = Win32(parent);
+  const std::optional<std::wstring> wide_prefix = SystemToWide(prefix);
+  const std::optional<std::wstring> wide_inner = SystemToWide(inner);
+  std::vector<FolderEntry> entries;
+  if (held_parent == nullptr || !wide_prefix || !wide_inner ||
+      !ListEntries(held_parent->handle(), entries)) {
+    return;
+  }
+  for (const FolderEntry& entry : entries) {
+    if (entry.name.compare(0, wide_prefix->size(), *wide_prefix) != 0) continue;
+    // Opened to be deleted, and without delete sharing, so that the name
+    // names this folder until it is gone. A run under way holds its
+    // folder, and so does its Ghostscript as its current folder: neither
+    // shares delete, and such a folder does not open here.
+    UniqueHandle folder = OpenToDelete(held_parent->handle(), entry.name, FILE_DIRECTORY_FILE,
+                                       false, FILE_LIST_DIRECTORY | READ_CONTROL);
+    if (!folder.valid()) continue;
+    const std::optional<HandleFacts> facts = FactsOf(folder.get());
+    if (!facts || !IsEntryItself(held_parent->handle(), entry.name, folder.get()) ||
+        !IsPrivateToCurrentUser(folder.get())) {
+      continue;  // a link, or not a folder this user made for themselves alone
+    }
+    // Closed at once: an open handle would keep it from being deleted.
+    const bool finished =
+        OpenRelative(folder.get(), *wide_inner, Plain(FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE))
+            .valid();
+    FILE_BASIC_INFO basic = {};
+    if (!finished &&
+        (!::GetFileInformationByHandleEx(folder.get(), FileBasicInfo, &basic, sizeof basic) ||
+         SecondsSince(basic.CreationTime) < kUnfinishedFolderSeconds)) {
+      continue;
+    }
+    const std::string shown = Inside(parent, WideToSystemLossy(entry.name));
+    if (EmptyFolder(folder.get(), shown).ok()) DeleteOpen(folder.get(), facts->attributes);
+  }
+}
+
+}  // namespace pagelark::win32
