@@ -85,7 +85,8 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
     const BatchResult batch =
         ConvertAll(job,
                    {services.files, services.processes, boxes, services.paths, services.code_page,
-                    services.command_line_text, ChooseParallelRuns(services.machine)},
+                    services.command_line_text, ChooseParallelRuns(services.machine),
+                    services.available_memory, services.machine.open_files},
                    display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
     // Interrupted, the batch has ended its runs and removed their staging

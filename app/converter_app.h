@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct AppServices {
   // The windows' terminal form, for what is shown without a window (the
   // report of a batch asked to end); diagnostics when there is none.
   WindowSystem* terminal = nullptr;
+  // The memory new work can have now (bytes, 0 unknown), read before each
+  // run starts beside others; empty when it cannot be read.
+  std::function<std::uint64_t()> available_memory = {};
 };
 
 class ConverterApp {

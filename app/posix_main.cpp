@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   ConverterApp app({files, processes, windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : ""},
                     ActiveCodePage(), ShellJoin(arguments), std::cerr, &std::cout,
-                    ReadMachineCapacity(), &terminal});
+                    ReadMachineCapacity(), &terminal, AvailableMemory});
   app.InitInstance(arguments);
   if (const int signal_number = CaughtTerminationSignal(); signal_number != 0) {
     // The batch stopped and cleaned up; end by the signal, as the caller

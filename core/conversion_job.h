@@ -2,6 +2,8 @@
 // and the batch that converts every input in order.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/code_page.h"
@@ -32,6 +34,11 @@ struct BatchServices {
   std::string command_line_text;
   // How many runs at once when JOBS does not say (ChooseParallelRuns).
   int parallel_runs = 1;
+  // The memory new work can have now, in bytes (0 unknown); empty: never
+  // asked, and no run waits for memory.
+  std::function<std::uint64_t()> available_memory = {};
+  // The descriptors the program may hold; 0 when unknown.
+  std::uint64_t open_files = 0;
 };
 
 struct BatchResult {

@@ -1,5 +1,6 @@
 #include "core/ghostscript_command.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pagelark {
@@ -25,8 +26,20 @@ std::string GhostscriptCommand::PageName(int page) const {
 
 std::string GhostscriptCommand::StagedPage(int page) const {
   char number[16];
-  std::snprintf(number, sizeof number, "p_%03d", page);
-  return number + extension;
+  std::snprintf(number, sizeof number, "%03d", page);
+  return staged_prefix + number + extension;
+}
+
+GhostscriptCommand ForPages(const GhostscriptCommand& whole, int first, int last, int number) {
+  GhostscriptCommand range = whole;
+  range.staged_prefix = "r" + std::to_string(number) + "_p_";
+  range.first_page = first;
+  const std::string pattern = "-sOutputFile=" + whole.staged_prefix + "%03d" + whole.extension;
+  auto output = std::find(range.arguments.begin(), range.arguments.end(), pattern);
+  output = range.arguments.insert(output, "-dFirstPage=" + std::to_string(first)) + 1;
+  if (last > 0) output = range.arguments.insert(output, "-dLastPage=" + std::to_string(last)) + 1;
+  *output = "-sOutputFile=" + range.staged_prefix + "%03d" + whole.extension;
+  return range;
 }
 
 std::string OutputFolderFor(const ConversionOptions& options, std::string_view input,
@@ -90,7 +103,7 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
       "-dTextAlphaBits=4",
       // Plain ASCII, relative to the staging folder: the only placeholder is
       // the page number, and no name of the user's is ever parsed.
-      "-sOutputFile=p_%03d" + command.extension,
+      "-sOutputFile=" + command.staged_prefix + "%03d" + command.extension,
       // "-f" makes Ghostscript read the next text as a file name whatever
       // it begins with.
       "-f" + std::string(input_for_child),

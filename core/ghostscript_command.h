@@ -32,15 +32,25 @@ struct GhostscriptCommand {
   std::string output_folder;
   std::string base_name;
   std::string extension;
+  // What the staged pages' names begin with, and the document's page that
+  // the first of them is: a run over a range of pages numbers its pages
+  // from 1 as well.
+  std::string staged_prefix = "p_";
+  int first_page = 1;
 
   // The image of a page (1 for the first) under its final name: folder,
   // separator, base name, "_", the page number in three digits, extension.
   std::string PageFile(int page, PathStyle style) const;
   // The same name inside the output folder: base name, "_", number, extension.
   std::string PageName(int page) const;
-  // The name Ghostscript writes that page under, in the staging folder.
+  // The name Ghostscript writes its page (1 for its first) under, in the
+  // staging folder.
   std::string StagedPage(int page) const;
 };
+
+// The same run over pages first to last (0: to the end) only, its pages
+// staged under names of its own ("r2_p_001.ext" for the range numbered 2).
+GhostscriptCommand ForPages(const GhostscriptCommand& whole, int first, int last, int number);
 
 // The staging folder's temporary folder, for Ghostscript's own scratch files.
 inline constexpr const char* kStagedTemporaryFolder = "tmp";

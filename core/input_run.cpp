@@ -1,6 +1,9 @@
 #include "core/input_run.h"
 
+#include "core/page_count.h"
+#include "core/page_ranges.h"
 #include "core/runner.h"
+#include "core/split_run.h"
 #include "core/staging.h"
 #include "ghostscript/progress_chatter.h"
 #include "platform/system_text.h"
@@ -64,7 +67,7 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   return run;
 }
 
-InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may_hand_back) {
+InputResult CarryOut(const PreparedRun& run, const RunContext& context, const RunShare& share) {
   FileSystem& files = context.files;
   const PathStyle style = context.paths.style;
   Result<StagingFolder> staging = StagingFolder::Make(files, run.output);
@@ -76,8 +79,43 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may
   DeferredBoxes boxes(result.messages);
   const SpawnRequest request{run.command.arguments, run.command.environment,
                              run.command.unset_prefixes, &staging->folder(), run.opened.get()};
-  CaptureResult capture = RunAndCapture(request, {context.processes, boxes, [] {}, may_hand_back,
-                                                  std::chrono::seconds(context.options.Timeout)});
+  const RunnerServices services{context.processes, boxes, [] {}, share.may_hand_back,
+                                std::chrono::seconds(context.options.Timeout)};
+  std::vector<GhostscriptCommand> ranges;
+  if (share.processes >= 3) {
+    if (const std::optional<int> pages = CountPdfPages(run, staging->folder(), context)) {
+      for (const PageRange& range : SplitPages(*pages, share.processes - 1, kMinPagesPerRange)) {
+        ranges.push_back(
+            ForPages(run.command, range.first, range.last, static_cast<int>(ranges.size()) + 1));
+      }
+    }
+  }
+  const int unused = share.processes - 1 - static_cast<int>(ranges.size());
+  if (unused > 0) share.give_back(unused);
+  CaptureResult capture;
+  if (ranges.empty()) {
+    capture = RunAndCapture(request, services);
+  } else {
+    SharedRun shared =
+        RunWholeAndRanges(request, services, ranges, files, *staging, context.options.Format);
+    if (shared.ranges_used) {
+      // Every range said nothing: the input's result is a silent success,
+      // as the whole run's would have been, with the ranges' pages.
+      for (const GhostscriptCommand& range : ranges) {
+        const Published published =
+            PublishPages(files, *staging, range, context.options.Format, style);
+        result.wrote_images = result.wrote_images || published.any_page;
+        if (!published.not_placed.empty()) {
+          result.succeeded = AppendRunBlock(
+              result.block, {run.input, true, CapturedText(), true, "", published.not_placed},
+              context.options.NoWarn, context.texts);
+          return result;
+        }
+      }
+      return result;
+    }
+    capture = std::move(shared.whole);
+  }
   if (capture.refused_for_now) {
     result.refused_for_now = true;
     result.succeeded = false;

@@ -4,6 +4,7 @@
 // shows nothing and touches no state of the batch.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -66,10 +67,24 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
                                                   OutputFolders& output_folders,
                                                   const RunContext& context);
 
-// Converts a prepared input and gives its block and outcome. With
-// may_hand_back, a start the system refuses for now is handed back
-// (refused_for_now) instead of failing the input.
-InputResult CarryOut(const PreparedRun& run, const RunContext& context, bool may_hand_back);
+// How many Ghostscripts an input may run at once, and what to do with a
+// start the system refuses.
+struct RunShare {
+  // A start the system refuses for now is handed back (refused_for_now)
+  // instead of failing the input.
+  bool may_hand_back = false;
+  // Beside the whole run, a PDF of enough pages runs over page ranges on
+  // the rest (split_run.h); 1 for the whole run alone.
+  int processes = 1;
+  // Told, as soon as it is known, how many of them the input will not use.
+  std::function<void(int)> give_back = [](int) {};
+};
+
+// The fewest pages a range gets: each range opens the document anew.
+inline constexpr int kMinPagesPerRange = 8;
+
+// Converts a prepared input and gives its block and outcome.
+InputResult CarryOut(const PreparedRun& run, const RunContext& context, const RunShare& share);
 
 // An error block for the input with the body (the program's own text).
 InputResult FailedInput(const std::string& input, const std::string& body,

@@ -65,6 +65,11 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
       capture.timed_out = true;
       break;
     }
+    if (services.cancel != nullptr && services.cancel->load()) {
+      child.Terminate();
+      capture.cancelled = true;
+      break;
+    }
     ReadWaiting(child, buffer);
     services.pump_pending();
   }
@@ -72,7 +77,7 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
 
   const ExitStatus status = child.Finish();
   capture.succeeded = status.Succeeded();
-  if (!status.exited && !capture.interrupted && !capture.timed_out) {
+  if (!status.exited && !capture.interrupted && !capture.timed_out && !capture.cancelled) {
     capture.ended_by_signal = status.signal;
   }
   capture.text = buffer.TakeText();

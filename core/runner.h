@@ -2,6 +2,7 @@
 // system dispatch its messages while it waits.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -22,6 +23,9 @@ struct RunnerServices {
   bool hand_back_refused_start = false;
   // How long the child may run before it is ended; zero for no limit.
   std::chrono::seconds time_limit{0};
+  // Set from another thread, ends the child at its next slice: its work
+  // is no longer wanted.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CaptureResult {
@@ -40,6 +44,8 @@ struct CaptureResult {
   bool refused_for_now = false;
   // It ran past the time limit and was ended.
   bool timed_out = false;
+  // It was ended because its work was no longer wanted (see cancel).
+  bool cancelled = false;
 };
 
 // The longest wait between two pumps of the message queue.

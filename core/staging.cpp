@@ -29,27 +29,55 @@ void RemoveAbandonedStaging(FileSystem& files, const HeldFolder& output) {
   files.RemoveAbandonedFolders(output, kStagingPrefix, kStagedTemporaryFolder);
 }
 
+namespace {
+
+enum class StagedPage { kMissing, kCutOff, kWhole };
+
+StagedPage LookAt(FileSystem& files, const StagingFolder& staging, const std::string& staged,
+                  std::int32_t format) {
+  const std::optional<FileStamp> stamp = files.StampIn(staging.folder(), staged);
+  if (!stamp) return StagedPage::kMissing;
+  const ReadBytes read = [&](std::uint64_t offset, std::size_t length) {
+    const Result<std::string> bytes = files.ReadAtIn(staging.folder(), staged, offset, length);
+    return bytes.ok() ? *bytes : std::string();
+  };
+  return ImageLooksComplete(format, static_cast<std::uint64_t>(stamp->size), read)
+             ? StagedPage::kWhole
+             : StagedPage::kCutOff;
+}
+
+}  // namespace
+
+StagedCount CountStagedPages(FileSystem& files, const StagingFolder& staging,
+                             const GhostscriptCommand& command, std::int32_t format) {
+  StagedCount count;
+  for (int page = 1;; ++page) {
+    const StagedPage seen = LookAt(files, staging, command.StagedPage(page), format);
+    if (seen != StagedPage::kWhole) {
+      count.cut_off = seen == StagedPage::kCutOff;
+      return count;
+    }
+    ++count.whole;
+  }
+}
+
 Published PublishPages(FileSystem& files, const StagingFolder& staging,
                        const GhostscriptCommand& command, std::int32_t format, PathStyle style) {
   Published published;
   for (int page = 1;; ++page) {
     const std::string staged = command.StagedPage(page);
-    const std::optional<FileStamp> stamp = files.StampIn(staging.folder(), staged);
-    if (!stamp) break;
+    const StagedPage seen = LookAt(files, staging, staged, format);
+    if (seen == StagedPage::kMissing) break;
     published.any_page = true;
-    const ReadBytes read = [&](std::uint64_t offset, std::size_t length) {
-      const Result<std::string> bytes = files.ReadAtIn(staging.folder(), staged, offset, length);
-      return bytes.ok() ? *bytes : std::string();
-    };
-    const std::string final_path = command.PageFile(page, style);
-    if (!ImageLooksComplete(format, static_cast<std::uint64_t>(stamp->size), read)) {
-      published.cut_off = final_path;
+    const int document_page = command.first_page + page - 1;
+    if (seen == StagedPage::kCutOff) {
+      published.cut_off = command.PageFile(document_page, style);
       break;
     }
-    if (Status moved =
-            files.RenameBetween(staging.folder(), staged, staging.output(), command.PageName(page));
+    if (Status moved = files.RenameBetween(staging.folder(), staged, staging.output(),
+                                           command.PageName(document_page));
         !moved.ok()) {
-      published.not_placed = final_path + ": " + moved.reason();
+      published.not_placed = command.PageFile(document_page, style) + ": " + moved.reason();
       break;
     }
   }

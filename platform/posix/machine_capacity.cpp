@@ -1,6 +1,7 @@
 #include "platform/posix/machine_capacity.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,10 @@ MachineCapacity ReadMachineCapacity() {
   }
   capacity.processors = processors;
   capacity.available_memory = AvailableMemory();
+  rlimit descriptors{};
+  if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+    capacity.open_files = descriptors.rlim_cur;
+  }
   return capacity;
 }
 

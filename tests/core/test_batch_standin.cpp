@@ -2,6 +2,8 @@
 // on demand: exact error text, exit codes, the damaged-page sentence.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 
@@ -259,11 +261,19 @@ TEST_F(StandInBatch, CommandReachesGhostscriptAsSeparateArgumentsInItsStagingFol
 // larger later input waits for the earlier one and is refused after it.
 TEST_F(StandInBatch, ParallelRunsStartTheLargestFirstAndSameNamesInInputOrder) {
   const std::string padding = "\n" + std::string(4000, '#');
-  const std::string small = Input("small.pdf", "pages 1");
-  const std::string big = Input("big.pdf", "pages 1" + padding);
-  const std::string first = Input("twin.pdf", "pages 1");
-  const std::string second = Input("twin.ps", "pages 1" + padding + padding);
-  const auto starts = [&](const std::vector<std::string>& arguments) {
+  // Each run notes when it started.
+  const auto script = [&](const std::string& name, const std::string& rest) {
+    return "clock " + (dir_ / (name + ".start")) + "\nsleep 300\npages 1" + rest;
+  };
+  const std::string small = Input("small.pdf", script("small", ""));
+  const std::string later = Input("later.pdf", script("later", ""));
+  const std::string big = Input("big.pdf", script("big", padding));
+  const std::string first = Input("twin.pdf", script("twin-pdf", ""));
+  const std::string second = Input("twin.ps", script("twin-ps", padding + padding));
+  const auto started = [&](const std::string& name) {
+    return std::stoll(testing::ReadFile(dir_ / (name + ".start")));
+  };
+  const auto run = [&](const std::vector<std::string>& arguments) {
     display_.events.clear();
     BatchResult batch = Convert(MakeJob(arguments, gs_));
     std::vector<std::string> inputs;
@@ -272,16 +282,93 @@ TEST_F(StandInBatch, ParallelRunsStartTheLargestFirstAndSameNamesInInputOrder) {
     }
     return std::make_pair(inputs, batch.report.Joined());
   };
-  const auto [serial, serial_report] =
-      starts({"-JOBS", "1", small, "missing.pdf", big, first, second});
-  EXPECT_EQ(serial, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
-  const auto [parallel, parallel_report] =
-      starts({"-JOBS", "2", small, "missing.pdf", big, first, second});
-  // The missing file is told as it is looked at; then twin.ps, the largest,
-  // waits for twin.pdf.
-  EXPECT_EQ(parallel, (std::vector<std::string>{"2/5", "3/5", "1/5", "4/5", "5/5"}));
+  const std::vector<std::string> inputs = {small, later, "missing.pdf", big, first, second};
+  std::vector<std::string> serial_arguments = {"-JOBS", "1"};
+  serial_arguments.insert(serial_arguments.end(), inputs.begin(), inputs.end());
+  const auto [serial, serial_report] = run(serial_arguments);
+  EXPECT_LT(started("small"), started("big")) << "one after another, in input order";
+  std::vector<std::string> parallel_arguments = {"-JOBS", "2"};
+  parallel_arguments.insert(parallel_arguments.end(), inputs.begin(), inputs.end());
+  const auto [parallel, parallel_report] = run(parallel_arguments);
+  // The notice names inputs in input order either way.
+  const std::vector<std::string> in_order = {"1/6", "2/6", "3/6", "4/6", "5/6", "6/6"};
+  EXPECT_EQ(serial, in_order);
+  EXPECT_EQ(parallel, in_order);
+  // big.pdf, the largest that may start, starts with the first two; later.pdf
+  // waits. twin.ps, larger still, waited for twin.pdf, whose names it shares,
+  // and was then refused.
+  EXPECT_LT(started("big"), started("later"));
+  EXPECT_FALSE(testing::Exists(dir_ / "twin-ps.start"));
   EXPECT_EQ(parallel_report, serial_report);
   EXPECT_NE(serial_report.find(second + " の変換中にエラー"), std::string::npos) << serial_report;
+}
+
+TEST_F(StandInBatch, NoInputWaitsBehindALongOne) {
+  // A long run first, then many short ones: every short one starts (and
+  // ends) while the long one runs, whatever the look-ahead of the past.
+  std::vector<std::string> arguments = {"-JOBS", "3"};
+  arguments.push_back(Input("long.pdf", "clock " + (dir_ / "long.start") + "\nsleep 3000\nclock " +
+                                            (dir_ / "long.end") + "\npages 1"));
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "short" + std::to_string(i);
+    arguments.push_back(Input(name + ".pdf", "clock " + (dir_ / (name + ".start")) + "\npages 1"));
+  }
+  EXPECT_TRUE(Convert(MakeJob(arguments, gs_)).succeeded);
+  const long long long_end = std::stoll(testing::ReadFile(dir_ / "long.end"));
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(std::stoll(testing::ReadFile(dir_ / ("short" + std::to_string(i) + ".start"))),
+              long_end);
+  }
+}
+
+TEST_F(StandInBatch, ALongPdfRunsOverPageRangesOnIdleCoresWhenNothingIsSaid) {
+  // A 40-page PDF alone on 8 runs: its whole run and page ranges at once.
+  const auto long_pdf = [&](const std::string& name, const std::string& before,
+                            const std::string& after) {
+    // The whole run ends last: the ranges' result decides.
+    return Input(name, "%PDF-1.4\n" + before + "page-count 40\nrecord " +
+                           (dir_ / (name + ".runs")) + "\nwhole-sleep 1500\npages 40\n" + after);
+  };
+  const std::string clean = long_pdf("clean.pdf", "", "");
+  // A page in the last range that ends its run with 1, or that it warns of.
+  const std::string failing = long_pdf("failing.pdf", "", "fail-on-page 38");
+  const std::string warns = long_pdf("warns.pdf", "", "warn-on-page 38");
+  // Said when the document is opened, so when it is asked for its count.
+  const std::string noisy = long_pdf("noisy.pdf", "stderr repaired\\n\n", "");
+  for (const std::string& input : {clean, failing, warns, noisy}) {
+    SCOPED_TRACE(input);
+    std::vector<std::string> images[2];
+    std::string logs[2];
+    bool results[2];
+    for (const int jobs : {1, 8}) {
+      const std::string out = dir_ / ("out" + std::to_string(jobs));
+      std::filesystem::remove_all(out);
+      std::filesystem::remove(input + ".runs");
+      std::filesystem::remove(dir_ / "run.log");
+      results[jobs / 8] = Convert(MakeJob({"-QUIET", "-JOBS", std::to_string(jobs), "-OUTPUT", out,
+                                           "-LOG", "run.log", input},
+                                          gs_))
+                              .succeeded;
+      logs[jobs / 8] = Log().substr(Log().find('\n'));
+      for (const std::string& name : testing::ListFolder(out)) {
+        images[jobs / 8].push_back(name + ":" + testing::ReadFile(out + "/" + name));
+      }
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(images[1], images[0]) << "every image, byte for byte";
+    EXPECT_EQ(images[0].size(), 40u);
+    EXPECT_EQ(results[0], input != failing);
+  }
+  // The clean one did run over ranges (the last run's record): the whole
+  // run and ranges with their own first pages and names.
+  const std::string runs = testing::ReadFile(clean + ".runs");
+  EXPECT_NE(runs.find("-dFirstPage=1\n-dLastPage="), std::string::npos) << runs;
+  EXPECT_NE(runs.find("-sOutputFile=r2_p_%03d.jpg"), std::string::npos) << runs;
+  EXPECT_NE(runs.find("-sOutputFile=p_%03d.jpg"), std::string::npos) << runs;
+  // The noisy one said something when asked for its count: never split.
+  EXPECT_EQ(testing::ReadFile(noisy + ".runs").find("-dFirstPage"), std::string::npos);
 }
 
 }  // namespace

@@ -81,5 +81,65 @@ TEST_F(Parallel, TheBatchOnManyCoresGivesWhatOneRunAfterAnotherGives) {
             std::string::npos);
 }
 
+// Long PDFs run over page ranges on the cores the batch leaves idle: the
+// images, the report, the log and the exit code are those of one run after
+// another, for documents whose ranges say nothing and for those where one
+// range does (its result is then the whole run's).
+TEST_F(Parallel, ALongPdfOverManyCoresGivesWhatOneRunGives) {
+  std::vector<std::string> inputs;
+  auto copy = [&](const std::string& from, const std::string& name) {
+    std::filesystem::copy_file(from, dir_ / ("in/" + name));
+    inputs.push_back(dir_ / ("in/" + name));
+  };
+  copy(testing::FixturePath("damaged/long-clean.pdf"), "clean.pdf");
+  copy(testing::FixturePath("damaged/long-damaged-page.pdf"), "damaged-page.pdf");
+  copy(testing::FixturePath("damaged/long-repaired-xref.pdf"), "repaired.pdf");
+  copy(testing::FixturePath("damaged/long-last-page-damaged.pdf"), "last-page.pdf");
+  copy(testing::FixturePath("damaged/encrypted.pdf"), "encrypted.pdf");
+  copy(testing::SamplePath("sample.ps"), "sample.ps");
+  copy(testing::FixturePath("damaged/long-clean.pdf"), "clean.PDF");  // clean.pdf's image names
+  inputs.push_back(dir_ / "in/missing.pdf");
+
+  struct Outcome {
+    int exit_code;
+    std::string log;
+    std::map<std::string, std::string> images;
+  };
+  int round = 0;
+  auto run = [&](const std::vector<std::string>& batch, bool serial) {
+    const std::string out = "out" + std::to_string(round++);
+    std::vector<std::string> arguments = {
+        "-QUIET",  "-DPI",    "40", "-FORMAT", "png", "-LOG", dir_ / (out + ".log"),
+        "-OUTPUT", dir_ / out};
+    if (serial) arguments.insert(arguments.end(), {"-JOBS", "1"});
+    arguments.insert(arguments.end(), batch.begin(), batch.end());
+    const testing::Finished finished = Run(arguments);
+    std::string log = ReadFile(dir_ / (out + ".log"));
+    log.erase(0, log.find("\r\n"));
+    for (std::size_t at; (at = log.find("/" + out + "/")) != std::string::npos;) {
+      log.replace(at, out.size() + 2, "/out/");
+    }
+    return Outcome{finished.exit_code, log, Contents(dir_ / out)};
+  };
+  auto compare = [&](const std::vector<std::string>& batch) {
+    const Outcome serial = run(batch, true);
+    const Outcome spread = run(batch, false);
+    EXPECT_EQ(spread.exit_code, serial.exit_code);
+    EXPECT_EQ(spread.log, serial.log);
+    EXPECT_EQ(spread.images, serial.images) << "every image, byte for byte";
+    return serial;
+  };
+  // Each alone, where every core but one would be idle, and all at once.
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    compare({input});
+  }
+  SCOPED_TRACE("all at once");
+  const Outcome all = compare(inputs);
+  EXPECT_EQ(all.exit_code, 3);
+  EXPECT_EQ(all.images.count("clean_040.png"), 1u);
+  EXPECT_EQ(all.images.count("damaged-page_040.png"), 1u);
+}
+
 }  // namespace
 }  // namespace pagelark

@@ -9,7 +9,16 @@
 //   stderr-fill BYTES [CHUNK [PAUSE_MS]]   BYTES of text lines, CHUNK at a time
 //   stdin-to-stderr        copies standard input to standard error
 //   sleep MS
-//   pages N                writes N page files by the output pattern
+//   pages N                writes N page files by the output pattern (of
+//                          them, only -dFirstPage= to -dLastPage= when given,
+//                          numbered from 1 as Ghostscript numbers them)
+//   fail-on-page N         when page N is among the pages this run writes,
+//                          ends with 1 without a word
+//   warn-on-page N         when page N is among them, says so
+//   whole-sleep MS         sleeps MS in a run over the whole document (no
+//                          -dFirstPage=), so that runs over ranges end first
+//   page-count N           asked for the page count (-dNODISPLAY and
+//                          pdfpagecount on the command line), prints N
 //   cut-page N             writes page N cut off, as on a full disk
 //   record PATH            appends the arguments, TMPDIR (and on Windows TEMP
 //                          and TMP), the current folder and the variables
@@ -34,6 +43,7 @@
 #include <shellapi.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -143,8 +153,22 @@ std::string PageFile(const std::string& pattern, int page) {
   return name;
 }
 
+// The number after prefix among the arguments, or fallback.
+int NumberAfter(int argc, char** argv, const char* prefix, int fallback) {
+  const std::string value = ArgumentAfter(argc, argv, prefix);
+  return value.empty() ? fallback : std::atoi(value.c_str());
+}
+
+bool HasArgumentHolding(int argc, char** argv, const char* piece) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strstr(argv[i], piece) != nullptr) return true;
+  }
+  return false;
+}
+
 // The smallest file of the output's format that reads as whole: what
-// the program checks of the images it is told were written.
+// the program checks of the images it is told were written. page is the
+// document's page, so that a run over a range writes the same bytes.
 std::string FakeImage(const std::string& name, int page) {
   const std::string text = "fake page " + std::to_string(page);
   auto ends_with = [&](const char* extension) {
@@ -199,7 +223,9 @@ bool ReadHandleDevice(const std::string& name, std::string& content) {
 
 std::string ReadScript(int argc, char** argv) {
   if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
-  const std::string input = ArgumentAfter(argc, argv, "-f");
+  std::string input = ArgumentAfter(argc, argv, "-f");
+  // The page-count question names the input in its PostScript.
+  if (input.empty()) input = ArgumentAfter(argc, argv, "--permit-file-read=");
   std::string content;
 #ifdef _WIN32
   if (!ReadHandleDevice(input, content))
@@ -216,6 +242,7 @@ std::string ReadScript(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
   std::istringstream script(ReadScript(argc, argv));
+  const bool counting = HasArgumentHolding(argc, argv, "pdfpagecount");
   std::string line;
   while (std::getline(script, line)) {
     const std::size_t blank = line.find(' ');
@@ -245,10 +272,30 @@ int Run(int argc, char** argv) {
       }
     } else if (command == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+    } else if (command == "page-count") {
+      if (counting) {
+        WriteAll(2, rest + "\n");
+        return 0;
+      }
+    } else if (counting) {
+      continue;  // the count is all a page-count question does
+    } else if (command == "whole-sleep") {
+      if (ArgumentAfter(argc, argv, "-dFirstPage=").empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+      }
+    } else if (command == "fail-on-page" || command == "warn-on-page") {
+      const int page = std::atoi(rest.c_str());
+      if (page >= NumberAfter(argc, argv, "-dFirstPage=", 1) &&
+          page <= NumberAfter(argc, argv, "-dLastPage=", page)) {
+        if (command == "fail-on-page") return 1;
+        WriteAll(2, "Warning: page " + rest + " was repaired\n");
+      }
     } else if (command == "pages") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
-      for (int page = 1; page <= std::atoi(rest.c_str()); ++page) {
-        std::ofstream(FilePath(PageFile(pattern, page)), std::ios::binary)
+      const int first = NumberAfter(argc, argv, "-dFirstPage=", 1);
+      const int last = NumberAfter(argc, argv, "-dLastPage=", std::atoi(rest.c_str()));
+      for (int page = first; page <= std::min(last, std::atoi(rest.c_str())); ++page) {
+        std::ofstream(FilePath(PageFile(pattern, page - first + 1)), std::ios::binary)
             << FakeImage(pattern, page);
       }
     } else if (command == "cut-page") {

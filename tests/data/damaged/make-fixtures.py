@@ -122,6 +122,33 @@ fixtures["image-dct-cut-short.pdf"] = image_document(
     b"/Width 64 /Height 64 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
     jpeg[:len(jpeg) // 3])
 
+
+
+def long_document(pages, missing_contents=()):
+    """pages pages, each with its number and a rectangle; the pages named in
+    missing_contents refer to contents that are not there."""
+    kids = b" ".join(b"%d 0 R" % (3 + 2 * i) for i in range(pages))
+    objects = [CATALOG, b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages]
+    font_number = 3 + 2 * pages
+    for i in range(pages):
+        contents = b"999 0 R" if i + 1 in missing_contents else b"%d 0 R" % (4 + 2 * i)
+        objects.append(page(contents=contents, font=b"%d 0 R" % font_number))
+        text = (b"BT /F1 24 Tf 72 700 Td (Page %d) Tj ET\n0 0 1 rg 72 %d 200 100 re f\n"
+                % (i + 1, 72 + 5 * i))
+        objects.append(stream(text))
+    objects.append(FONT)
+    return pdf(objects)
+
+
+# Long documents, for runs over page ranges: one clean, one with a damaged
+# page in the middle, one whose cross-reference is repaired when it is
+# opened, one whose last page is damaged.
+fixtures["long-clean.pdf"] = long_document(40)
+fixtures["long-damaged-page.pdf"] = long_document(40, missing_contents=(20,))
+fixtures["long-repaired-xref.pdf"] = long_document(40).replace(
+    b"0000000000 65535 f \n", b"00000000zz 65535 f \n", 1)
+fixtures["long-last-page-damaged.pdf"] = long_document(40, missing_contents=(40,))
+
 for name, data in fixtures.items():
     with open(name, "wb") as out:
         out.write(data)

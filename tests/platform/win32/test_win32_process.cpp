@@ -79,19 +79,25 @@ TEST_F(ProcessForm, ResultAndCapturedTextByHowTheChildEnds) {
       {"silent failure", "exit 3", false, ""},
       {"a code past 255", "exit 1000", false, ""},
       {"warning and success", "stderr warning: x\\n", true, "warning: x\n"},
-      {"zero byte ends the text", "stderr before\\0after\\n", true, "before"},
+      {"a zero byte is kept with what follows", "stderr before\\0after\\n", true,
+       std::string("before\0after\n", 13)},
       {"line ends kept as written", "stderr a\\r\\nb\\n", true, "a\r\nb\n"},
       {"output after the last slice", "sleep 700\nstderr late\\n", true, "late\n"},
       {"exactly 1024 bytes", "stderr-fill 1024", true, ""},
       {"more than the pipe holds", "stderr-fill 300000 4096", true, ""},
       {"a flood in one write", "stderr-fill 2000000 2000000", true, ""},
       {"chunks with pauses over several slices", "stderr-fill 6000 1000 200", true, ""},
-      {"a flood after a zero byte", "stderr x\\0\nstderr-fill 500000", true, "x"},
+      {"a flood after a zero byte", "stderr x\\0\nstderr-fill 500000", true, ""},
   };
   for (const Case& c : cases) {
     const CaptureResult capture = Run(StandIn(c.script));
     EXPECT_EQ(capture.succeeded, c.succeeded) << c.name;
-    if (c.script.rfind("stderr-fill", 0) == 0) {
+    if (c.script.rfind("stderr x", 0) == 0) {
+      // Everything after the zero byte is kept too.
+      EXPECT_EQ(capture.text.size(), 2u + 500000u) << c.name;
+      EXPECT_EQ(capture.text.str().substr(0, 23), std::string("x\0warning: filler line\n", 23))
+          << c.name;
+    } else if (c.script.rfind("stderr-fill", 0) == 0) {
       EXPECT_EQ(capture.text.size(), std::stoul(c.script.substr(12))) << c.name;
       EXPECT_EQ(capture.text.str().substr(0, 21), "warning: filler line\n") << c.name;
     } else {
