@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
+#include "core/parallel_runs.h"
 #include "core/report.h"
 #include "tests/support/batch_fixture.h"
 
@@ -319,6 +321,39 @@ TEST_F(StandInBatch, NoInputWaitsBehindALongOne) {
     SCOPED_TRACE(i);
     EXPECT_LT(std::stoll(testing::ReadFile(dir_ / ("short" + std::to_string(i) + ".start"))),
               long_end);
+  }
+}
+
+// The most runs under way at once, from the stand-in's "START END" lines.
+int MostAtOnce(const std::string& spans) {
+  std::vector<std::pair<long long, int>> edges;
+  std::istringstream lines(spans);
+  for (long long start, end; lines >> start >> end;) {
+    edges.push_back({start, 1});
+    edges.push_back({end, -1});
+  }
+  std::sort(edges.begin(), edges.end());  // an end before a start at the same moment
+  int now = 0, most = 0;
+  for (const auto& [moment, change] : edges) most = std::max(most, now += change);
+  return most;
+}
+
+TEST_F(StandInBatch, NoRunStartsBesideOthersWhileMemoryIsShort) {
+  std::vector<std::string> arguments = {"-QUIET", "-JOBS", "4"};
+  for (int i = 0; i < 6; ++i) {
+    arguments.push_back(
+        Input("in" + std::to_string(i) + ".pdf", "span " + (dir_ / "spans") + " 200\npages 1"));
+  }
+  // Plenty, then less than the floor: one run at a time, and every input done.
+  for (const std::uint64_t available : {std::uint64_t{64} << 30, kMemoryFloor - 1}) {
+    SCOPED_TRACE(available);
+    std::filesystem::remove(dir_ / "spans");
+    available_memory_ = [available] { return available; };
+    EXPECT_TRUE(Convert(MakeJob(arguments, gs_)).succeeded);
+    EXPECT_EQ(MostAtOnce(testing::ReadFile(dir_ / "spans")), available < kMemoryFloor ? 1 : 4);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_TRUE(testing::Exists(dir_ / ("in" + std::to_string(i) + "_001.jpg"))) << i;
+    }
   }
 }
 

@@ -37,7 +37,9 @@ ConversionJob BatchFixture::MakeJob(const std::vector<std::string>& arguments,
 }
 
 BatchResult BatchFixture::Convert(const ConversionJob& job, CodePage code_page) {
-  return ConvertAll(job, host_.Batch(dir_.path(), code_page, command_line_), display_);
+  BatchServices services = host_.Batch(dir_.path(), code_page, command_line_);
+  services.available_memory = available_memory_;
+  return ConvertAll(job, services, display_);
 }
 
 }  // namespace pagelark::testing

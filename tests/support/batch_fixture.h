@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ class BatchFixture : public ::testing::Test {
   std::string original_directory_;
   TestHost host_{dir_.path()};
   RecordingDisplay display_;
+  // What the batch is told of the memory available; empty: nothing.
+  std::function<std::uint64_t()> available_memory_;
 
  private:
   std::string command_line_;
