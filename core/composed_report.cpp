@@ -91,8 +91,13 @@ bool ComposedReport::Contains(std::string_view needle, CodePage code_page) const
 
 void ComposedReport::ConvertToCrLf() {
   size_ = 0;
+  // Whether the text so far ends with a carriage return, across the seams.
+  bool after_return = false;
   for (Piece& piece : pieces_) {
-    piece.own = WithCrLf(piece.view());
+    const std::string_view text = piece.view();
+    const bool ends_with_return = !text.empty() ? text.back() == '\r' : after_return;
+    piece.own = WithCrLf(text, after_return);
+    after_return = ends_with_return;
     piece.captured = CapturedText();
     piece.is_captured = false;
     size_ += piece.own.size();

@@ -135,12 +135,13 @@ CapturedText ShowZeroBytes(CapturedText text) {
   return CapturedText(std::move(shown), length);
 }
 
-std::string WithCrLf(std::string_view text) {
+std::string WithCrLf(std::string_view text, bool after_return) {
   std::string converted;
   converted.reserve(text.size() + text.size() / 32);
   for (char c : text) {
-    if (c == '\n') converted += '\r';
+    if (c == '\n' && !after_return) converted += '\r';
     converted += c;
+    after_return = c == '\r';
   }
   return converted;
 }

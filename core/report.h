@@ -114,7 +114,9 @@ bool SaysAPageMayBeWrong(std::string_view text, CodePage code_page);
 // not copied, when it has none.
 CapturedText ShowZeroBytes(CapturedText text);
 
-// Every "\n" replaced by "\r\n", left to right.
-std::string WithCrLf(std::string_view text);
+// Every "\n" that has no "\r" before it replaced by "\r\n", left to right:
+// text that already ends its lines with "\r\n" (Ghostscript for Windows')
+// stays as it is. after_return: the text before this one ended with "\r".
+std::string WithCrLf(std::string_view text, bool after_return = false);
 
 }  // namespace pagelark

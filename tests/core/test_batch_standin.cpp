@@ -135,13 +135,15 @@ TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisp
   auto job = MakeJob({"-LOG", "run.log", first, "missing.pdf", second}, gs_);
   const BatchResult batch = Convert(job);
   EXPECT_FALSE(batch.succeeded);
-  // Shown and logged with "\r\n" for every "\n", also after a "\r" already there.
+  // Shown and logged with "\r\n" for every "\n"; one that has its "\r"
+  // already (Ghostscript for Windows writes them) keeps just that one.
   const std::string report =
       WithCrLf(Block(first, kWarning, "one\r\n") +
                Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
                Block(second, kError, "two\n"));
   EXPECT_EQ(Log(), CommandLine() + "\r\n" + report);
-  EXPECT_NE(Log().find("one\r\r\n"), std::string::npos);
+  EXPECT_NE(Log().find("one\r\n"), std::string::npos);
+  EXPECT_EQ(Log().find("\r\r\n"), std::string::npos);
   EXPECT_EQ(display_.reports, std::vector<std::string>{report});
   EXPECT_EQ(batch.report, report);
   // The notice first, painted before the first run; the report after it is gone.

@@ -36,7 +36,10 @@ TEST(Report, BlocksAndLineEnds) {
   AppendBlock(report, "/in/a.pdf", " header\n", "body");
   EXPECT_EQ(report,
             "/in/a.pdf header\n" + std::string(80, '-') + "\nbody" + std::string(80, '=') + "\n");
-  EXPECT_EQ(WithCrLf("a\nb\r\n\n"), "a\r\nb\r\r\n\r\n");
+  // A line feed gets a carriage return unless it has one already.
+  EXPECT_EQ(WithCrLf("a\nb\r\n\n"), "a\r\nb\r\n\r\n");
+  EXPECT_EQ(WithCrLf("\r\r\n\n\r"), "\r\r\n\r\n\r");
+  EXPECT_EQ(WithCrLf("\n", true), "\n") << "after a carriage return that went before";
   EXPECT_EQ(WithCrLf(""), "");
 }
 
@@ -89,6 +92,15 @@ TEST(ComposedReport, CapturedTextIsMovedInAndLineEndsConvertPieceByPiece) {
   report.ConvertToCrLf();
   EXPECT_EQ(report, "a\r\nb\r\nc\r\n");
   EXPECT_EQ(report.size(), 9u);
+  // A carriage return at a piece's end belongs to the line feed that
+  // begins the next piece.
+  ComposedReport windows;
+  windows.Append("one\r");
+  windows.Append(CapturedText::Copy("\ntwo\r\n"));
+  windows.Append("");
+  windows.Append("three\n");
+  windows.ConvertToCrLf();
+  EXPECT_EQ(windows, "one\r\ntwo\r\nthree\r\n");
 }
 
 }  // namespace

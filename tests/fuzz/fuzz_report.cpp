@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string report = composed.Joined();
   Check(Count(report, std::string(kEqualsLine)) >= blocks);
   const std::string shown = WithCrLf(report);
-  Check(shown.size() == report.size() + Count(report, "\n"));
+  // Each line feed without a carriage return before it gains one.
+  Check(shown.size() == report.size() + Count(report, "\n") - Count(report, "\r\n"));
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (shown[i] == '\n') Check(i > 0 && shown[i - 1] == '\r');
   }
