@@ -84,9 +84,18 @@ int QtWindowSystem::Show(const std::string& text, const std::string& caption, Me
       break;
   }
   // Over the dialog that is up, if any, as a box owned by it; otherwise
-  // without an owner.
+  // without an owner. The progress notice stays on top of every other
+  // window and would cover a box of no owner (its OK button too, with the
+  // batch waiting on it): while it is up, the box stays on top as well,
+  // and comes above it, being shown later.
   QMessageBox box(qt_icon, FromUtf8(caption), FromUtf8(text), QMessageBox::Ok,
                   QApplication::activeModalWidget());
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (box.parentWidget() == nullptr && window->isVisible() &&
+        window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+  }
   // -1 when the display went away while it was up: not seen.
   return RunModalLoop(box).has_value() ? kIdOk : -1;
 }

@@ -85,6 +85,9 @@ int Win32WindowSystem::Show(const std::string& text, const std::string& caption,
     case MessageIcon::kNone:
       break;
   }
+  // Without an owner, but above the progress notice, which stays on top of
+  // every other window and would cover the box and its OK button.
+  flags |= MB_TOPMOST;
   const int result =
       ::MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), flags);
   return result == 0 ? kIdOk : result;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "app/dialog_templates.h"
@@ -14,9 +15,9 @@
 #include "tests/support/background.h"
 #include "tests/support/dialog_geometry.h"
 #include "tests/support/program_fixture.h"
-#include "tests/support/stalling_display.h"
 #include "tests/support/screen.h"
 #include "tests/support/spawn.h"
+#include "tests/support/stalling_display.h"
 #include "tests/support/temp_dir.h"
 
 namespace pagelark {
@@ -183,6 +184,61 @@ TEST_F(Desktop, MessageBoxStandsOverTheDialogThatOwnsIt) {
   screen_.Key(box, "Return");
   screen_.Key(window, "Escape");
   EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
+}
+
+// The position of the window in the window manager's stacking order, bottom
+// first; -1 when it is not there.
+int StackingPosition(const std::string& display, const std::string& window) {
+  const testing::Finished stacking =
+      testing::RunProgram({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}, {{"DISPLAY", display}});
+  const std::string& list = stacking.standard_output;
+  int position = 0;
+  for (std::size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 1)) {
+    if (std::stoul(list.substr(at), nullptr, 16) == std::stoul(window)) return position;
+    ++position;
+  }
+  return -1;
+}
+
+// A box the batch shows (Ghostscript that cannot be started) stands above
+// the progress notice, which stays on top of other windows: the notice
+// covered it, its OK button too, and the batch waited on it.
+TEST_F(Desktop, AMessageBoxDuringTheBatchStandsAboveTheProgressNotice) {
+  const std::string broken = InstallStandIn("broken");
+  // Found and executable, but its interpreter is nowhere: execve fails.
+  WriteFile(broken + "/bin/gs", "#!/nonexistent/interpreter\n");
+  auto program = Start({dir_ / "in/a.pdf"},
+                       With({{"DISPLAY", display_.display()}, {"PATH", broken + "/bin"}}));
+  const std::string box = screen_.FindWindow("^エラー$");
+  ASSERT_FALSE(box.empty()) << ReadFile(Output());
+  // The notice has no title: the program's other visible window.
+  std::string notice;
+  std::istringstream windows(testing::RunProgram({"xdotool", "search", "--onlyvisible", "--pid",
+                                                  std::to_string(program->pid())},
+                                                 {{"DISPLAY", display_.display()}})
+                                 .standard_output);
+  for (std::string window; windows >> window;) {
+    if (window != box) notice = window;
+  }
+  ASSERT_FALSE(notice.empty()) << ReadFile(Output());
+  EXPECT_GT(StackingPosition(display_.display(), box),
+            StackingPosition(display_.display(), notice));
+  EXPECT_FALSE(screen_.Grab("message-over-notice").empty());
+  screen_.Key(box, "Return");
+  // Then the report, whose block says why Ghostscript did not start.
+  const std::string report = screen_.FindWindow(kReportTitle);
+  ASSERT_FALSE(report.empty()) << ReadFile(Output());
+  screen_.Key(report, "Return");
+  EXPECT_EQ(program->Wait(10000), 3) << ReadFile(Output());
+
+  // Under -QUIET there is no notice and no report, but the box still opens
+  // (Qt starts for it): the batch's error is not one to pass over unseen.
+  auto quiet = Start({"-QUIET", dir_ / "in/a.pdf"},
+                     With({{"DISPLAY", display_.display()}, {"PATH", broken + "/bin"}}));
+  const std::string quiet_box = screen_.FindWindow("^エラー$");
+  ASSERT_FALSE(quiet_box.empty()) << ReadFile(Output());
+  screen_.Key(quiet_box, "Return");
+  EXPECT_EQ(quiet->Wait(10000), 3) << ReadFile(Output());
 }
 
 // Under a Japanese locale Qt's own texts (the folder browser's labels and
