@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   qt6-base-dev libgl-dev libxcb1-dev
   ghostscript fonts-ipafont

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Checks that every include points down the layers, installs what is
-# missing, builds, and runs the whole test suite; then the Windows program's
-# suites under Wine, the same Linux suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# Checks that every include points down the layers and that the sources are
+# formatted, installs what is missing, builds (warnings are errors), and
+# runs the whole test suite; then the Windows program's suites under Wine,
+# the same Linux suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of each fuzz target. Every step that could hang has a
+# time limit: each test its own (ctest TIMEOUT), each suite's run a whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-layers.sh
 scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh build
-scripts/fetch-pdf-corpus.sh build/pdf-corpus
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-scripts/test-windows.sh
-scripts/test-sanitizers.sh
+timeout 10m scripts/fetch-pdf-corpus.sh build/pdf-corpus
+timeout 30m ctest --test-dir build --output-on-failure -j "$(nproc)"
+timeout 40m scripts/test-windows.sh
+timeout 40m scripts/test-sanitizers.sh
 scripts/fuzz.sh "${PAGELARK_FUZZ_SECONDS:-30}"

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/qt/qt_window_system.h"
