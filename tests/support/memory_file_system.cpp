@@ -129,6 +129,7 @@ Status MemoryFileSystem::ReplaceFile(const std::string& path, const std::string&
 Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   auto found = files.find(from);
   if (found == files.end()) return Status::Error("rename: " + from + ": No such file");
+  links.erase(to);  // a link there is replaced, never written through
   files[to] = std::move(found->second);
   files.erase(from);
   versions_[to] = next_version_++;
@@ -145,6 +146,7 @@ std::vector<std::string> MemoryFileSystem::ListFolder(const std::string& path) {
   };
   for (const auto& [file, bytes] : files) add(file);
   for (const std::string& folder : folders) add(folder);
+  for (const auto& [link, target] : links) add(link);
   return {names.begin(), names.end()};
 }
 
