@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/dialog_host_wrapper.h"
+
 namespace pagelark {
 
 FallbackWindowSystem::FallbackWindowSystem(std::function<std::unique_ptr<WindowSystem>()> open,
@@ -30,43 +32,22 @@ namespace {
 // display goes away while it runs modally: the report, the settings and
 // their messages are still seen. -1 from the preferred form's modal run is
 // how such a run ends.
-class FallbackDialogHost final : public DialogHost {
+class FallbackDialogHost final : public DialogHostWrapper {
  public:
   FallbackDialogHost(std::unique_ptr<DialogHost> host,
                      std::function<std::unique_ptr<DialogHost>()> on_fallback)
-      : host_(std::move(host)), on_fallback_(std::move(on_fallback)) {}
+      : DialogHostWrapper(std::move(host)), on_fallback_(std::move(on_fallback)) {}
 
   int RunModal() override {
-    const int result = host_->RunModal();
+    const int result = target().RunModal();
     if (result != -1) return result;
     std::unique_ptr<DialogHost> again = on_fallback_();
     if (again == nullptr) return result;
-    host_ = std::move(again);
-    return host_->RunModal();
+    Retarget(std::move(again));
+    return target().RunModal();
   }
 
-  bool Create() override { return host_->Create(); }
-  void End(int result) override { host_->End(result); }
-  void Show(bool visible) override { host_->Show(visible); }
-  void Destroy() override { host_->Destroy(); }
-  bool Exists() const override { return host_->Exists(); }
-  std::string GetText(int id) override { return host_->GetText(id); }
-  void SetText(int id, const std::string& text) override { host_->SetText(id, text); }
-  void Enable(int id, bool enabled) override { host_->Enable(id, enabled); }
-  bool IsEnabled(int id) override { return host_->IsEnabled(id); }
-  int GetSelection(int id) override { return host_->GetSelection(id); }
-  void SetSelection(int id, int index) override { host_->SetSelection(id, index); }
-  bool IsChecked(int id) override { return host_->IsChecked(id); }
-  void SetChecked(int id, bool checked) override { host_->SetChecked(id, checked); }
-  void Focus(int id) override { host_->Focus(id); }
-  void SelectAll(int id) override { host_->SelectAll(id); }
-  Rect WindowRect() override { return host_->WindowRect(); }
-  Rect DesktopRect() override { return host_->DesktopRect(); }
-  void MoveTopmost(int x, int y) override { host_->MoveTopmost(x, y); }
-  void SetIcon(int icon_id) override { host_->SetIcon(icon_id); }
-
  private:
-  std::unique_ptr<DialogHost> host_;
   std::function<std::unique_ptr<DialogHost>()> on_fallback_;
 };
 
