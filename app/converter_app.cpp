@@ -94,7 +94,8 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
     // What was done is said on standard error, never in a window.
     if (batch.interrupted && !job.Options.Quiet) ShowWithoutWindow(batch.report.Joined());
   }
-  RemoveWorkFolder(services.files, *setup);
+  // A work folder that cannot be removed is taken again by the next run.
+  static_cast<void>(RemoveWorkFolder(services.files, *setup));
   return false;
 }
 

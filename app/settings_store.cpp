@@ -48,7 +48,8 @@ Status SettingsStore::LoadAtStartup(ConversionOptions& options) {
       created.ok() && (*created)->created_new()) {
     working.output = std::string(SameFolderMarker);
     WriteValues(**created, kSeedDpi, kSeedFormat, working.output);
-    (*created)->Commit();  // not checked: the defaults stay in force either way
+    // Not checked: the defaults stay in force either way.
+    static_cast<void>((*created)->Commit());
   }
   Result<RegistryKeyPtr> key = registry_.Open(RegRoot::kCurrentUser, kSettingsKeyPath);
   if (!key.ok()) {
@@ -76,7 +77,9 @@ void SettingsStore::WriteSettings(std::int32_t dpi, std::int32_t format,
   Result<RegistryKeyPtr> key = registry_.Create(RegRoot::kCurrentUser, kSettingsKeyPath);
   if (!key.ok()) return;
   WriteValues(**key, dpi, format, output);
-  (*key)->Commit();
+  // Settings that cannot be saved are silent: the dialog has closed, and
+  // the next start reads what is there.
+  static_cast<void>((*key)->Commit());
 }
 
 }  // namespace pagelark

@@ -300,7 +300,8 @@ BatchResult Batch::Run() {
 
   if (options_.Output != SameFolderMarker) {
     // Not checked: the runs that follow fail and say why.
-    services_.files.CreateDirectories(OutputFolderFor(options_, "", services_.paths));
+    static_cast<void>(
+        services_.files.CreateDirectories(OutputFolderFor(options_, "", services_.paths)));
   }
 
   {
@@ -363,7 +364,7 @@ BatchResult Batch::Run() {
     // write. Written from the report's own pieces: no copy of a loud run.
     std::vector<std::string_view> record = {services_.command_line_text, "\r\n"};
     for (std::string_view piece : report.Pieces()) record.push_back(piece);
-    services_.files.AppendLocked(options_.LogPath, record);
+    static_cast<void>(services_.files.AppendLocked(options_.LogPath, record));
   }
   return {batch_result, std::move(report), interrupted_};
 }

@@ -22,7 +22,7 @@ Result<StagingFolder> StagingFolder::Make(FileSystem& files,
 StagingFolder::~StagingFolder() {
   // Moved from: nothing to remove. A folder that cannot be removed stays;
   // the next run here takes it away once nobody holds it.
-  if (folder_) files_->RemoveMadeFolder(*output_, *folder_);
+  if (folder_) static_cast<void>(files_->RemoveMadeFolder(*output_, *folder_));
 }
 
 void RemoveAbandonedStaging(FileSystem& files, const HeldFolder& output) {

@@ -44,7 +44,9 @@ Result<WorkFolder> OpenOwnWorkFolder(FileSystem& files, const Places& places) {
   folder.own_root = std::move(root).value();
   folder.path = JoinPath(places.path_style(), folder.own_root, kWorkFolderName);
   if (Status status = files.EnsurePrivateFolder(folder.path); !status.ok()) {
-    files.RemoveTree(folder.own_root);
+    // What could not be made is the reason to give; a folder that cannot
+    // be removed as well stays in the temporary folder, private.
+    static_cast<void>(files.RemoveTree(folder.own_root));
     return status;
   }
   return folder;

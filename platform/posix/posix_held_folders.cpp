@@ -158,7 +158,8 @@ Result<std::unique_ptr<HeldFolder>> PosixFileSystem::MakeLockedFolder(const Held
       std::make_unique<PosixHeldFolder>(std::move(fd), shown, info.st_dev, info.st_ino, name);
   if (::mkdirat(held->fd(), inner.c_str(), 0700) != 0) {
     const Status made = Status::Error(ErrnoReason("mkdir", Inside(*held, inner)));
-    RemoveMadeFolder(parent, *held);
+    // The empty folder goes if it can; the mkdir's failure is the reason.
+    static_cast<void>(RemoveMadeFolder(parent, *held));
     return made;
   }
   return std::unique_ptr<HeldFolder>(std::move(held));
@@ -249,7 +250,9 @@ void PosixFileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std
     struct stat marker;
     const bool finished = ::fstatat(fd.get(), inner.c_str(), &marker, AT_SYMLINK_NOFOLLOW) == 0;
     if (!finished && now.tv_sec - info.st_ctim.tv_sec < kUnfinishedFolderSeconds) continue;
-    RemoveFolderEntry(parent_fd, name, fd.get(), info.st_dev, info.st_ino, Inside(parent, name));
+    // What cannot be removed stays, for a later run to try again.
+    static_cast<void>(RemoveFolderEntry(parent_fd, name, fd.get(), info.st_dev, info.st_ino,
+                                        Inside(parent, name)));
   }
 }
 

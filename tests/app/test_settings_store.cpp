@@ -33,7 +33,8 @@ class Settings : public ::testing::Test {
   ConversionOptions Load() {
     FileRegistry registry(files_, hive_, "", {});
     ConversionOptions options;
-    SettingsStore(registry, PathStyle::Posix).LoadAtStartup(options);
+    // What the options hold is what these cases look at; the status is tested below.
+    static_cast<void>(SettingsStore(registry, PathStyle::Posix).LoadAtStartup(options));
     return options;
   }
   std::optional<StoredSettings> ReadForDialog() {
@@ -133,7 +134,7 @@ TEST_F(Settings, KeyThatCannotBeOpenedLeavesTheDefaults) {
   } refusing;
   ConversionOptions options;
   SettingsStore store(refusing, PathStyle::Posix);
-  store.LoadAtStartup(options);
+  EXPECT_FALSE(store.LoadAtStartup(options).ok()) << "settings that may not be read are said";
   EXPECT_EQ(options.Dpi, 150);
   EXPECT_EQ(options.Format, 2);
   EXPECT_EQ(options.Output, "-");

@@ -123,7 +123,8 @@ TEST(Hive, DamagedFilesAreRefusedWithTheLine) {
 TEST(Hive, TruncatedAndGarbledFilesNeverCrash) {
   const std::string text = WriteHive(EveryKindOfValue());
   for (std::size_t cut = 0; cut < text.size(); cut += cut < 4000 ? 7 : 997) {
-    ParseHive(text.substr(0, cut), "HKEY_CURRENT_USER");  // either result is fine
+    // Either result is fine; only a crash or a hang is not.
+    static_cast<void>(ParseHive(text.substr(0, cut), "HKEY_CURRENT_USER"));
   }
   std::mt19937 random(42);
   for (int round = 0; round < 200; ++round) {

@@ -51,7 +51,9 @@ class AliasBlock : public ::testing::Test {
     options_.Output = dir_.path();
   }
   void TearDown() override {
-    if (setup_ && setup_->ok()) RemoveWorkFolder(host_.files, **setup_);
+    if (setup_ && setup_->ok()) {
+      EXPECT_TRUE(RemoveWorkFolder(host_.files, **setup_).ok());
+    }
   }
 
   // The page as Ghostscript renders it with the work folder's map.

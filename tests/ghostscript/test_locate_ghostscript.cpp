@@ -280,7 +280,7 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
             std::string::npos)
       << setup->work_folder.notice;
   EXPECT_FALSE(Exists(dir_ / "run:with colon/pagelark"));
-  RemoveWorkFolder(host_.files, *setup);
+  EXPECT_TRUE(RemoveWorkFolder(host_.files, *setup).ok());
 
   // No folder at all: the reason names both places, and it is not
   // Ghostscript's fault.
@@ -327,8 +327,8 @@ TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) 
   files.Put("/opt/gs/bin/gs", "");
   files.executables.insert("/opt/gs/bin/gs");
   files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", "% the map\n");
-  files.CreateDirectories("/run/user/7");
-  files.CreateDirectories("/usr/share/fonts");
+  ASSERT_TRUE(files.CreateDirectories("/run/user/7").ok());
+  ASSERT_TRUE(files.CreateDirectories("/usr/share/fonts").ok());
   testing::MapEnvironment environment;
   environment.variables = {{"PATH", "/usr/bin:/opt/gs/bin"}, {"XDG_RUNTIME_DIR", "/run/user/7"}};
   const PosixPlaces places(environment, files, "/etc");

@@ -203,13 +203,13 @@ void MemoryFileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const st
     const std::string folder = Inside(parent, name);
     if (name.rfind(prefix, 0) == 0 && IsDirectory(folder) && IsDirectory(folder + "/" + inner) &&
         !locked_folders.count(folder)) {
-      RemoveTree(folder);
+      static_cast<void>(RemoveTree(folder));  // in memory, it cannot fail here
     }
   }
 }
 
 void MemoryFileSystem::Put(const std::string& path, std::string bytes) {
-  CreateDirectories(Parent(path));
+  static_cast<void>(CreateDirectories(Parent(path)));  // a test's own fixture
   files[path] = std::move(bytes);
   versions_[path] = next_version_++;
 }
