@@ -1,4 +1,5 @@
 // The settings dialog as a real Qt window on the real settings hive.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
@@ -182,9 +183,9 @@ TEST_F(SettingsDialogTest, OkStoresWhatTheControlsHold) {
             }),
             kIdOk);
   const std::string text = ReadFile(hive_);
-  EXPECT_NE(
-      text.find("\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"D:\\\\img\"\n"),
-      std::string::npos)
+  EXPECT_THAT(text,
+              ::testing::HasSubstr(
+                  "\"DPI\"=dword:0000012c\n\"FORMAT\"=dword:00000004\n\"OUTPUT\"=\"D:\\\\img\"\n"))
       << text;
 }
 
@@ -219,8 +220,8 @@ TEST_F(SettingsDialogTest, OkKeepsTheStoredFolderBytesUnlessTheFieldWasEdited) {
       Click(window, 1);
     });
     const std::string hive = ReadFile(hive_);
-    EXPECT_NE(hive.find(c.expected), std::string::npos) << c.name << "\n" << hive;
-    EXPECT_NE(hive.find("\"FORMAT\"=dword:00000003\n"), std::string::npos) << c.name;
+    EXPECT_THAT(hive, ::testing::HasSubstr(c.expected)) << c.name << "\n" << hive;
+    EXPECT_THAT(hive, ::testing::HasSubstr("\"FORMAT\"=dword:00000003\n")) << c.name;
   }
 }
 
@@ -235,7 +236,7 @@ TEST_F(SettingsDialogTest, RadioButtonsSetTheFolderFieldAndAnEmptySpecifiedFolde
     Control<QLineEdit>(window, 1002)->clear();
     Click(window, 1);
   });
-  EXPECT_NE(ReadFile(hive_).find("\"OUTPUT\"=\"\"\n"), std::string::npos);
+  EXPECT_THAT(ReadFile(hive_), ::testing::HasSubstr("\"OUTPUT\"=\"\"\n"));
 
   // Same folder chosen: the field's text is not stored.
   Run([&](QWidget* window) {
@@ -243,7 +244,7 @@ TEST_F(SettingsDialogTest, RadioButtonsSetTheFolderFieldAndAnEmptySpecifiedFolde
     Click(window, 1004);
     Click(window, 1);
   });
-  EXPECT_NE(ReadFile(hive_).find("\"OUTPUT\"=\"-\"\n"), std::string::npos);
+  EXPECT_THAT(ReadFile(hive_), ::testing::HasSubstr("\"OUTPUT\"=\"-\"\n"));
 }
 
 TEST_F(SettingsDialogTest, RefusedResolutionShowsOneMessageAndKeepsTheDialogOpen) {
@@ -306,7 +307,7 @@ TEST_F(SettingsDialogTest, BrowseInBothStates) {
     EXPECT_EQ(Control<QLineEdit>(window, 1002)->text().toStdString(), dir_ / "typed");
     Click(window, 2);
   });
-  EXPECT_NE(ReadFile(hive_).find("\"OUTPUT\"=\"-\"\n"), std::string::npos) << "cancelled";
+  EXPECT_THAT(ReadFile(hive_), ::testing::HasSubstr("\"OUTPUT\"=\"-\"\n")) << "cancelled";
 }
 
 TEST_F(SettingsDialogTest, CancelAfterChangesKeepsTheStore) {
@@ -330,13 +331,13 @@ TEST_F(SettingsDialogTest, FolderLongerThanAPathIsRefusedWithAMessage) {
     Control<QLineEdit>(window, 1002)->setText(QString(4096, 'a'));
     Click(window, 1);
     ASSERT_EQ(answerer.shown.size(), 1u);
-    EXPECT_NE(answerer.shown[0].text.find("4095"), std::string::npos);
+    EXPECT_THAT(answerer.shown[0].text, ::testing::HasSubstr("4095"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->focusWidget(), Control<QLineEdit>(window, 1002));
     Control<QLineEdit>(window, 1002)->setText(QString(4095, 'a'));
     Click(window, 1);
   });
-  EXPECT_NE(ReadFile(hive_).find(std::string(4095, 'a')), std::string::npos);
+  EXPECT_THAT(ReadFile(hive_), ::testing::HasSubstr(std::string(4095, 'a')));
 }
 
 TEST_F(SettingsDialogTest, WebButtonsOpenTheirPagesAndTheDialogStaysOpen) {

@@ -1,6 +1,7 @@
 // The settings store on real hive files in a temporary HOME.
 #include "app/settings_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -155,9 +156,9 @@ TEST_F(Settings, WriteStoresExactBytesAndKeepsTheRest) {
   EXPECT_EQ((*key)->Read("FORMAT"), (RegValue{reg::kDword, std::string("\x04\0\0\0", 4)}));
   EXPECT_EQ((*key)->Read("OUTPUT"), (RegValue{reg::kSz, std::string("D:\\img\0", 7)}));
   const std::string text = ReadFile(hive_);
-  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"x\"=\"y\"\n"), std::string::npos);
-  EXPECT_NE(text.find("\"EXTRA\"=dword:00000007\n"), std::string::npos);
-  EXPECT_NE(text.find("\"OUTPUT\"=\"D:\\\\img\"\n"), std::string::npos);
+  EXPECT_THAT(text, ::testing::HasSubstr("[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"x\"=\"y\"\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"EXTRA\"=dword:00000007\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"OUTPUT\"=\"D:\\\\img\"\n"));
 }
 
 pid_t StartWriter(const std::string& hive, int id, int count) {
@@ -173,7 +174,7 @@ void ExpectOneWholeSet(PosixFileSystem& files, const std::string& hive, std::set
   ASSERT_TRUE(stored.has_value()) << ReadFile(hive);
   EXPECT_EQ(stored->format, stored->dpi);
   EXPECT_EQ(stored->output, "/out/" + std::to_string(stored->dpi));
-  EXPECT_NE(ReadFile(hive).find("\"keep\"=\"me\""), std::string::npos);
+  EXPECT_THAT(ReadFile(hive), ::testing::HasSubstr("\"keep\"=\"me\""));
   if (ids != nullptr) ids->insert(stored->dpi / 1000);
 }
 

@@ -1,6 +1,7 @@
 // The options the program knows, its --help, the README's option table and
 // the manual page name the same keywords: a keyword added to one of them
 // only fails here.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -49,7 +50,7 @@ TEST(UsageDocs, HelpReadmeAndManualPageNameTheProgramsKeywords) {
     std::string word;
     if (words >> word) order += (order.empty() ? "" : "、") + word;
   }
-  EXPECT_NE(UsageText("").find(order), std::string::npos) << order;
+  EXPECT_THAT(UsageText(""), ::testing::HasSubstr(order)) << order;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "base/hive.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -60,7 +61,7 @@ TEST(Hive, PlainValuesAreReadableText) {
                            "\"no zero\"=hex(1):2d\n", "@=\"default\"\n", "\"empty\"=\"\"\n",
                            "\"quotes \\\"and\\\" \\\\back\\\\\"=\"C:\\\\img\\\\ \\\"x\\\"\"\n",
                            "[HKEY_CURRENT_USER\\SOFTWARE\\Other\\Empty]\n"}) {
-    EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_THAT(text, ::testing::HasSubstr(line)) << line;
   }
 }
 

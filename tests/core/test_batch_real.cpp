@@ -1,4 +1,5 @@
 // The batch with the real Ghostscript on the repository's sample files.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,13 +74,12 @@ TEST_F(RealBatch, WarningsFailuresAndNoImagesEachGetTheirBlock) {
     EXPECT_EQ(log.find(warning_block) != std::string::npos, !nowarn) << "NOWARN " << nowarn;
     // Ghostscript's own words for the broken file, its reason first, under
     // the error header.
-    EXPECT_NE(log.find(broken + kError + std::string(kHyphenLine) + "Error: /stackunderflow"),
-              std::string::npos);
-    EXPECT_NE(log.find("Unrecoverable error"), std::string::npos);
+    EXPECT_THAT(log, ::testing::HasSubstr(broken + kError + std::string(kHyphenLine) +
+                                          "Error: /stackunderflow"));
+    EXPECT_THAT(log, ::testing::HasSubstr("Unrecoverable error"));
     // Ended with 0 without an image: failures, with what Ghostscript said.
-    EXPECT_NE(
-        log.find(empty + kError + std::string(kHyphenLine) + kNoImage + std::string(kEqualsLine)),
-        std::string::npos);
+    EXPECT_THAT(log, ::testing::HasSubstr(empty + kError + std::string(kHyphenLine) + kNoImage +
+                                          std::string(kEqualsLine)));
     const std::size_t cut_block = log.find(cut + kError + std::string(kHyphenLine));
     ASSERT_NE(cut_block, std::string::npos);
     EXPECT_LT(log.find("no startxref token found", cut_block),
@@ -116,10 +116,10 @@ TEST_F(RealBatch, InputsFromTwoFoldersWriteIntoOneOutputFolder) {
   EXPECT_EQ(ListFolder(dir_ / "new/out"),
             (std::vector<std::string>{"first_001.tiff", "first_002.tiff", "second_001.tiff",
                                       "second_002.tiff"}));
-  EXPECT_NE(
-      Log().find(same + kError + std::string(kHyphenLine) +
-                 "同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: " + a + "\n"),
-      std::string::npos)
+  EXPECT_THAT(
+      Log(), ::testing::HasSubstr(
+                 same + kError + std::string(kHyphenLine) +
+                 "同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: " + a + "\n"))
       << Log();
 }
 
@@ -132,14 +132,14 @@ TEST_F(RealBatch, AnOutputFolderThatCannotBeMadeFailsTheRunsWithTheReason) {
   EXPECT_FALSE(Convert(job).succeeded);
   const std::string log = Log();
   for (const std::string& input : {pdf, ps}) {
-    EXPECT_NE(log.find(input + kError), std::string::npos) << input;
+    EXPECT_THAT(log, ::testing::HasSubstr(input + kError)) << input;
   }
   // Nothing can be written there, which the program says before running
   // Ghostscript at all.
-  EXPECT_NE(log.find(kError + std::string(kHyphenLine) + "出力先のフォルダに書き込めません: "),
-            std::string::npos)
+  EXPECT_THAT(log, ::testing::HasSubstr(kError + std::string(kHyphenLine) +
+                                        "出力先のフォルダに書き込めません: "))
       << log;
-  EXPECT_NE(log.find("a file/out"), std::string::npos) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("a file/out")) << log;
 }
 
 TEST_F(RealBatch, ShownReportAndLogHaveCrLfWithoutQuiet) {
@@ -147,7 +147,7 @@ TEST_F(RealBatch, ShownReportAndLogHaveCrLfWithoutQuiet) {
   auto job = MakeJob({"-DPI", "20", "-LOG", "run.log", warns}, gs_);
   EXPECT_TRUE(Convert(job).succeeded);
   const std::string log = Log();
-  EXPECT_NE(log.find("warning: line 1\r\nwarning: line 2\r\n"), std::string::npos);
+  EXPECT_THAT(log, ::testing::HasSubstr("warning: line 1\r\nwarning: line 2\r\n"));
   ASSERT_EQ(display_.reports.size(), 1u);
   EXPECT_EQ(display_.reports[0].rfind(WithCrLf(warns + kWarning), 0), 0u);
   EXPECT_EQ(log.substr(log.find("\r\n") + 2), display_.reports[0]);
@@ -160,7 +160,7 @@ TEST_F(RealBatch, DocumentsCannotWriteIntoTheSystemTemporaryFolder) {
   auto job = MakeJob({"-QUIET", "-DPI", "10", "-LOG", "run.log", ps}, gs_);
   EXPECT_FALSE(Convert(job).succeeded);
   EXPECT_FALSE(Exists("/tmp/pagelark-escape-probe"));
-  EXPECT_NE(Log().find(ps + kError), std::string::npos);
+  EXPECT_THAT(Log(), ::testing::HasSubstr(ps + kError));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The batch with the stand-in Ghostscript, for what the real one cannot give
 // on demand: exact error text, exit codes, the damaged-page sentence.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,8 +143,8 @@ TEST_F(StandInBatch, ReportKeepsInputOrderOneBlockEachAndConvertsLineEndsForDisp
                Block("missing.pdf", kError, "変換対象のファイルが存在しません\n") +
                Block(second, kError, "two\n"));
   EXPECT_EQ(Log(), CommandLine() + "\r\n" + report);
-  EXPECT_NE(Log().find("one\r\n"), std::string::npos);
-  EXPECT_EQ(Log().find("\r\r\n"), std::string::npos);
+  EXPECT_THAT(Log(), ::testing::HasSubstr("one\r\n"));
+  EXPECT_THAT(Log(), ::testing::Not(::testing::HasSubstr("\r\r\n")));
   EXPECT_EQ(display_.reports, std::vector<std::string>{report});
   EXPECT_EQ(batch.report, report);
   // The notice first, painted before the first run; the report after it is gone.
@@ -190,7 +191,7 @@ TEST_F(StandInBatch, OnlyGhostscriptsOwnWordsAreSearchedNeverNamesOrOtherBlocks)
     const BatchResult batch =
         Convert(MakeJob({"-QUIET", folder + ".pdf", folder + "/clean.pdf"}, gs_));
     EXPECT_TRUE(batch.succeeded) << batch.report;
-    EXPECT_NE(batch.report.Joined().find(std::string(marker)), std::string::npos);
+    EXPECT_THAT(batch.report.Joined(), ::testing::HasSubstr(std::string(marker)));
   }
   // One run's words never fail another: a marker split over two blocks.
   const std::string first = Input("first.pdf", "stderr Output may\npages 1");
@@ -207,8 +208,8 @@ TEST_F(StandInBatch, ProgramThatCannotStartFailsTheBatchWithABlockThatSaysWhy) {
                 WithCrLf(Block("a.pdf", kError,
                                "Ghostscript を起動できませんでした: " + (dir_ / "nowhere/bin/gs") +
                                    ": No such file or directory\n")));
-  EXPECT_NE(host_.shown.str().find("pagelark: エラー: プロセスの作成に失敗しました\n"),
-            std::string::npos);
+  EXPECT_THAT(host_.shown.str(),
+              ::testing::HasSubstr("pagelark: エラー: プロセスの作成に失敗しました\n"));
   EXPECT_EQ(display_.reports.size(), 1u);
 }
 
@@ -304,7 +305,7 @@ TEST_F(StandInBatch, ParallelRunsStartTheLargestFirstAndSameNamesInInputOrder) {
   EXPECT_LT(started("big"), started("later"));
   EXPECT_FALSE(testing::Exists(dir_ / "twin-ps.start"));
   EXPECT_EQ(parallel_report, serial_report);
-  EXPECT_NE(serial_report.find(second + " の変換中にエラー"), std::string::npos) << serial_report;
+  EXPECT_THAT(serial_report, ::testing::HasSubstr(second + " の変換中にエラー")) << serial_report;
 }
 
 TEST_F(StandInBatch, NoInputWaitsBehindALongOne) {
@@ -401,11 +402,12 @@ TEST_F(StandInBatch, ALongPdfRunsOverPageRangesOnIdleCoresWhenNothingIsSaid) {
   // The clean one did run over ranges (the last run's record): the whole
   // run and ranges with their own first pages and names.
   const std::string runs = testing::ReadFile(clean + ".runs");
-  EXPECT_NE(runs.find("-dFirstPage=1\n-dLastPage="), std::string::npos) << runs;
-  EXPECT_NE(runs.find("-sOutputFile=r2_p_%03d.jpg"), std::string::npos) << runs;
-  EXPECT_NE(runs.find("-sOutputFile=p_%03d.jpg"), std::string::npos) << runs;
+  EXPECT_THAT(runs, ::testing::HasSubstr("-dFirstPage=1\n-dLastPage=")) << runs;
+  EXPECT_THAT(runs, ::testing::HasSubstr("-sOutputFile=r2_p_%03d.jpg")) << runs;
+  EXPECT_THAT(runs, ::testing::HasSubstr("-sOutputFile=p_%03d.jpg")) << runs;
   // The noisy one said something when asked for its count: never split.
-  EXPECT_EQ(testing::ReadFile(noisy + ".runs").find("-dFirstPage"), std::string::npos);
+  EXPECT_THAT(testing::ReadFile(noisy + ".runs"),
+              ::testing::Not(::testing::HasSubstr("-dFirstPage")));
 }
 
 }  // namespace

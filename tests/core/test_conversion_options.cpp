@@ -1,5 +1,6 @@
 #include "core/conversion_options.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -181,7 +182,7 @@ TEST(ConversionOptions, JobsTakesAPositiveCountAndRefusesTheRest) {
     EXPECT_EQ(options.ParseError, c.jobs == 0) << c.value;
     EXPECT_EQ(options.Jobs, c.jobs) << c.value;
     if (c.jobs == 0) {
-      EXPECT_NE(options.ParseErrorReason.find("JOBS"), std::string::npos);
+      EXPECT_THAT(options.ParseErrorReason, ::testing::HasSubstr("JOBS"));
     }
   }
   EXPECT_EQ(Parse({"a.pdf"}).Jobs, 0) << "the batch chooses";
@@ -201,7 +202,7 @@ TEST(ConversionOptions, TimeoutTakesSecondsAndZeroIsNoLimit) {
     EXPECT_EQ(options.ParseError, c.refused);
     EXPECT_EQ(options.Timeout, c.seconds);
     if (c.refused) {
-      EXPECT_NE(options.ParseErrorReason.find("TIMEOUT"), std::string::npos);
+      EXPECT_THAT(options.ParseErrorReason, ::testing::HasSubstr("TIMEOUT"));
     }
   }
   EXPECT_EQ(Parse({"a.pdf"}).Timeout, 0) << "no limit unless asked";
@@ -315,7 +316,7 @@ TEST(ConversionOptions, PathsOverTheLimitAreRefusedNotCut) {
   for (const char* keyword : {"-OUTPUT", "-LOG"}) {
     const ConversionOptions options = Parse({keyword, too_long, "a.pdf"});
     EXPECT_TRUE(options.ParseError) << keyword;
-    EXPECT_NE(options.ParseErrorReason.find(std::string(keyword + 1)), std::string::npos);
+    EXPECT_THAT(options.ParseErrorReason, ::testing::HasSubstr(std::string(keyword + 1)));
     EXPECT_EQ(options.Output, "-");
     EXPECT_EQ(options.LogPath, "");
     EXPECT_EQ(options.GetFileCount(), 1);

@@ -1,5 +1,6 @@
 // Good real PDFs, the documentation Debian's packages ship, through the real
 // batch (scripts/fetch-pdf-corpus.sh fetches them): none may fail.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,8 @@ TEST_F(Corpus, NoGoodPdfFailsTheBatch) {
   EXPECT_TRUE(batch.succeeded) << batch.report;
   // Repairs Ghostscript reports are warnings, never errors.
   const std::string report = batch.report.Joined();
-  EXPECT_EQ(report.find(" の変換中にエラーメッセージが出力されました"), std::string::npos)
+  EXPECT_THAT(report,
+              ::testing::Not(::testing::HasSubstr(" の変換中にエラーメッセージが出力されました")))
       << report;
   int warnings = 0;
   for (std::size_t at = 0;

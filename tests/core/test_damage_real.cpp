@@ -1,6 +1,7 @@
 // What the real Ghostscript says about damaged files, as the report shows it:
 // each fixture's block holds Ghostscript's own reason, and the batch fails
 // exactly where Ghostscript says a page may be wrong.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,10 +85,12 @@ TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
     const std::string name = std::filesystem::path(c.fixture).filename().string();
     EXPECT_EQ(batch.report.Joined().find(dir_ / name + *c.header), 0u) << c.fixture << "\n"
                                                                        << batch.report;
-    EXPECT_NE(batch.report.Joined().find(c.reason), std::string::npos) << c.fixture << "\n"
+    EXPECT_THAT(batch.report.Joined(), ::testing::HasSubstr(c.reason)) << c.fixture << "\n"
                                                                        << batch.report;
-    EXPECT_EQ(batch.report.Joined().find("Processing pages"), std::string::npos) << c.fixture;
-    EXPECT_EQ(batch.report.Joined().find("Copyright"), std::string::npos) << c.fixture;
+    EXPECT_THAT(batch.report.Joined(), ::testing::Not(::testing::HasSubstr("Processing pages")))
+        << c.fixture;
+    EXPECT_THAT(batch.report.Joined(), ::testing::Not(::testing::HasSubstr("Copyright")))
+        << c.fixture;
   }
 }
 

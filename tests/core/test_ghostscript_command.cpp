@@ -1,5 +1,6 @@
 #include "core/ghostscript_command.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,7 +157,7 @@ TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
     const auto command = build(c.input);
     EXPECT_EQ(command.ok(), c.refused == nullptr) << c.input.size();
     if (c.refused != nullptr) {
-      EXPECT_NE(command.reason().find(c.refused), std::string::npos) << command.reason();
+      EXPECT_THAT(command.reason(), ::testing::HasSubstr(c.refused)) << command.reason();
     }
   }
   EXPECT_EQ(build(deep + "/" + std::string(62, 'a') + ".pdf")->PageFile(1, PathStyle::Posix).size(),

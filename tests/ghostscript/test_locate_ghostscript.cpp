@@ -1,5 +1,6 @@
 // Finding Ghostscript, the work folder and the font map, on hive files and
 // installation folders made in a temporary folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,7 +257,7 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
     ASSERT_TRUE(setup.ok()) << c.name << ": " << setup.reason();
     EXPECT_EQ(setup->work_folder.path.rfind(dir_ / "tmp/pagelark-", 0), 0u)
         << setup->work_folder.path;
-    EXPECT_NE(setup->work_folder.notice.find(base + "/Pagelark"), std::string::npos)
+    EXPECT_THAT(setup->work_folder.notice, ::testing::HasSubstr(base + "/Pagelark"))
         << setup->work_folder.notice;
     EXPECT_TRUE(Exists(setup->work_folder.path + "/cidfmap"));
     EXPECT_TRUE(testing::ListFolder(dir_ / "elsewhere").empty()) << c.name;
@@ -276,8 +277,8 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
   host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
   Result<GhostscriptSetup> setup = Lookup();
   ASSERT_TRUE(setup.ok()) << setup.reason();
-  EXPECT_NE(setup->work_folder.notice.find("\":\" を含むパスは Ghostscript に渡せません"),
-            std::string::npos)
+  EXPECT_THAT(setup->work_folder.notice,
+              ::testing::HasSubstr("\":\" を含むパスは Ghostscript に渡せません"))
       << setup->work_folder.notice;
   EXPECT_FALSE(Exists(dir_ / "run:with colon/pagelark"));
   EXPECT_TRUE(RemoveWorkFolder(host_.files, *setup).ok());
@@ -289,7 +290,7 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
   ASSERT_FALSE(setup.ok());
   EXPECT_EQ(setup.status().code(), kNoWorkFolder);
   EXPECT_EQ(setup.reason().rfind("作業フォルダを作成できません: ", 0), 0u) << setup.reason();
-  EXPECT_NE(setup.reason().find(dir_ / "no such folder"), std::string::npos) << setup.reason();
+  EXPECT_THAT(setup.reason(), ::testing::HasSubstr(dir_ / "no such folder")) << setup.reason();
 }
 
 TEST_F(Locate, PerUserFolderUnderTheTemporaryFolderWithoutARuntimeFolder) {

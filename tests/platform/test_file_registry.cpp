@@ -1,6 +1,7 @@
 // The registry on real hive files in a temporary folder.
 #include "platform/posix/file_registry.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ TEST_F(FileRegistryTest, ReadGivesTheWholeValueOrNothingAndReadKeysRefuseWrites)
   EXPECT_EQ((*key)->Read("DPI"), std::nullopt);
   (*key)->Set("DPI", DwordValue(1));
   EXPECT_EQ((*key)->Commit().code(), reg_error::kAccessDenied);
-  EXPECT_EQ(ReadFile(user_).find("DPI"), std::string::npos);
+  EXPECT_THAT(ReadFile(user_), ::testing::Not(::testing::HasSubstr("DPI")));
 }
 
 TEST_F(FileRegistryTest, OtherKeysAndValuesSurviveEveryWrite) {
@@ -80,10 +81,10 @@ TEST_F(FileRegistryTest, OtherKeysAndValuesSurviveEveryWrite) {
   FileRegistry registry = Registry();
   Write(registry, "DPI", DwordValue(72));
   const std::string text = ReadFile(user_);
-  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Someone\\Else]\n\"keep\"=hex:00,01\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("\"EXTRA\"=\"stays\"\n"), std::string::npos);
-  EXPECT_NE(text.find("\"DPI\"=dword:00000048\n"), std::string::npos);
+  EXPECT_THAT(text, ::testing::HasSubstr(
+                        "[HKEY_CURRENT_USER\\Software\\Someone\\Else]\n\"keep\"=hex:00,01\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"EXTRA\"=\"stays\"\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"DPI\"=dword:00000048\n"));
 }
 
 TEST_F(FileRegistryTest, DamagedHiveReadsAsUnopenableAndIsKeptAsideBeforeAWrite) {
@@ -164,8 +165,8 @@ TEST_F(FileRegistryTest, AHiveThatIsALinkIsWrittenThroughAndOddFilesAreDamaged) 
   ASSERT_EQ(lstat(user_.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   const std::string written = ReadFile(dir_ / "dotfiles/settings.reg");
-  EXPECT_NE(written.find("\"a\"=\"b\""), std::string::npos);
-  EXPECT_NE(written.find("\"DPI\"=dword:00000048"), std::string::npos);
+  EXPECT_THAT(written, ::testing::HasSubstr("\"a\"=\"b\""));
+  EXPECT_THAT(written, ::testing::HasSubstr("\"DPI\"=dword:00000048"));
 
   // Larger than any settings file is damaged, and kept aside.
   std::remove(user_.c_str());

@@ -2,6 +2,7 @@
 // window manager (openbox), and where the display is not what it seems: one
 // that refuses the client, a Qt platform left in the environment, a display
 // that goes away while a batch runs. Scripts never wait, whatever happens.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -116,8 +117,8 @@ TEST_F(Desktop, KeysGoOnFromAClickedRadioButtonInTemplateOrder) {
     screen_.Key(window, "Return");
     EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
     const std::string hive = ReadFile(Hive());
-    EXPECT_NE(hive.find("\"OUTPUT\"=\"/typed/folder\"\n"), std::string::npos) << hive;
-    EXPECT_NE(hive.find("\"DPI\"=dword:00000048\n"), std::string::npos) << hive;
+    EXPECT_THAT(hive, ::testing::HasSubstr("\"OUTPUT\"=\"/typed/folder\"\n")) << hive;
+    EXPECT_THAT(hive, ::testing::HasSubstr("\"DPI\"=dword:00000048\n")) << hive;
   }
   {
     auto program = Start({}, OnScreen());
@@ -129,7 +130,7 @@ TEST_F(Desktop, KeysGoOnFromAClickedRadioButtonInTemplateOrder) {
     screen_.Key(window, "Return");
     EXPECT_EQ(program->Wait(10000), 0) << ReadFile(Output());
     const std::string hive = ReadFile(Hive());
-    EXPECT_NE(hive.find("\"FORMAT\"=dword:00000003\n"), std::string::npos) << hive;
+    EXPECT_THAT(hive, ::testing::HasSubstr("\"FORMAT\"=dword:00000003\n")) << hive;
   }
 }
 
@@ -286,8 +287,9 @@ bool HasThread(pid_t pid, const std::string& name) {
 // What the terminal forms say, and that nothing stayed behind.
 void ExpectTerminalRun(DisplayFixture& fixture, const std::string& where) {
   const std::string output = ReadFile(fixture.Output());
-  EXPECT_EQ(output.find("qt.qpa"), std::string::npos) << where << ": Qt's own complaint\n"
-                                                      << output;
+  EXPECT_THAT(output, ::testing::Not(::testing::HasSubstr("qt.qpa")))
+      << where << ": Qt's own complaint\n"
+      << output;
   EXPECT_FALSE(Exists(fixture.WorkFolder())) << where;
 }
 
@@ -317,7 +319,7 @@ TEST_F(DisplayFixture, ADisplayThatRefusesTheClientFallsBackToTheTerminal) {
   for (const Case& c : cases) {
     auto program = Start(c.arguments, refused);
     EXPECT_EQ(program->Wait(20000), c.exit_code) << ReadFile(Output());
-    EXPECT_NE(ReadFile(Output()).find(c.said), std::string::npos) << ReadFile(Output());
+    EXPECT_THAT(ReadFile(Output()), ::testing::HasSubstr(c.said)) << ReadFile(Output());
     ExpectTerminalRun(*this, c.said);
   }
   EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
@@ -396,8 +398,8 @@ TEST_F(DisplayFixture, ADisplayThatNeverAnswersFallsBackToTheTerminal) {
     std::filesystem::remove(dir_ / "in/warns_001.jpg");
     auto program = Start({dir_ / "in/warns.pdf"}, With({{"DISPLAY", display->display()}}));
     EXPECT_EQ(program->Wait(20000), 0) << ReadFile(Output());
-    EXPECT_NE(ReadFile(Output()).find("Pagelark - 変換中にエラーが発生しました\n"),
-              std::string::npos)
+    EXPECT_THAT(ReadFile(Output()),
+                ::testing::HasSubstr("Pagelark - 変換中にエラーが発生しました\n"))
         << "the report on standard error\n"
         << ReadFile(Output());
     EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
@@ -425,10 +427,10 @@ TEST_F(DisplayFixture, ADisplayThatGoesAwayMidBatchLeavesTheBatchToTheTerminal) 
   display.Stop();
   EXPECT_EQ(program->Wait(20000), 0) << ReadFile(Output());
   const std::string output = ReadFile(Output());
-  EXPECT_NE(output.find("pagelark: ディスプレイとの接続が切れました。"), std::string::npos)
+  EXPECT_THAT(output, ::testing::HasSubstr("pagelark: ディスプレイとの接続が切れました。"))
       << output;
-  EXPECT_NE(output.find("a slow warning"), std::string::npos) << output;
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("a slow warning"), std::string::npos);
+  EXPECT_THAT(output, ::testing::HasSubstr("a slow warning")) << output;
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr("a slow warning"));
   EXPECT_TRUE(Exists(dir_ / "in/slow_001.jpg"));
   EXPECT_TRUE(Exists(dir_ / "in/a_001.jpg"));
   EXPECT_FALSE(Exists(WorkFolder()));
@@ -461,13 +463,13 @@ TEST_F(DisplayFixture, ADisplayThatGoesAwayUnderAModalWindowLeavesItToTheTermina
     display.Stop();
     EXPECT_EQ(program->Wait(20000), c.exit_code) << c.title << "\n" << ReadFile(Output());
     const std::string output = ReadFile(Output());
-    EXPECT_NE(output.find("pagelark: ディスプレイとの接続が切れました。"), std::string::npos)
+    EXPECT_THAT(output, ::testing::HasSubstr("pagelark: ディスプレイとの接続が切れました。"))
         << c.title << "\n"
         << output;
-    EXPECT_NE(output.find(c.said), std::string::npos) << c.title << "\n" << output;
+    EXPECT_THAT(output, ::testing::HasSubstr(c.said)) << c.title << "\n" << output;
     EXPECT_FALSE(Exists(WorkFolder())) << c.title;
   }
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("a warning"), std::string::npos)
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr("a warning"))
       << "the log record is written after the report";
 }
 

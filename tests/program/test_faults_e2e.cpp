@@ -3,6 +3,7 @@
 // disk. Nothing stored before is lost, and every failure reaches the report
 // or the exit code.
 #include <dirent.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -65,11 +66,10 @@ TEST_F(Faults, StandInKilledBySignalsMidRun) {
   const testing::Finished finished =
       Run({"-QUIET", "-LOG", dir_ / "run.log", killed, clean}, gs + "/bin");
   EXPECT_EQ(finished.exit_code, 3);
-  EXPECT_NE(ReadFile(dir_ / "run.log").find(killed + kError), std::string::npos);
-  EXPECT_NE(ReadFile(dir_ / "run.log")
-                .find("page 1 done\nGhostscript がシグナルで終了しました: "
-                      "シグナル 9\n"),
-            std::string::npos)
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr(killed + kError));
+  EXPECT_THAT(ReadFile(dir_ / "run.log"),
+              ::testing::HasSubstr("page 1 done\nGhostscript がシグナルで終了しました: "
+                                   "シグナル 9\n"))
       << ReadFile(dir_ / "run.log");
 }
 
@@ -159,7 +159,7 @@ TEST_F(Faults, ReadOnlySettingsHiveIsReadAndNeverLost) {
   };
   const testing::Finished converted = run({"-QUIET", input});
   EXPECT_EQ(converted.exit_code, 0) << converted.standard_error;
-  EXPECT_NE(ReadFile(dir_ / "args.txt").find("\n-r75\n"), std::string::npos) << "stored DPI used";
+  EXPECT_THAT(ReadFile(dir_ / "args.txt"), ::testing::HasSubstr("\n-r75\n")) << "stored DPI used";
   EXPECT_TRUE(Exists(dir_ / "in/a_001.png")) << "stored FORMAT used";
   EXPECT_EQ(run({}).exit_code, 0);
   EXPECT_EQ(ReadFile(Hive()), stored);

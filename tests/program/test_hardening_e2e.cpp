@@ -4,6 +4,7 @@
 // whose images would collide, files that are not regular files, settings
 // behind links or out of reach, control characters for a terminal, and a
 // current folder that was deleted.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -61,7 +62,7 @@ TEST_F(Hardening, TheDocumentReadsNothingOfTheProgramsStandardInput) {
   const testing::Finished finished =
       RunWith({"-QUIET", "-DPI", "20", "-LOG", dir_ / "run.log", dir_ / "in/reader.ps"}, {},
               "the rest of a script's loop\n");
-  EXPECT_EQ(ReadFile(dir_ / "run.log").find("the rest of"), std::string::npos)
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::Not(::testing::HasSubstr("the rest of")))
       << ReadFile(dir_ / "run.log");
 }
 
@@ -106,7 +107,7 @@ TEST_F(Hardening, AWorkFolderThatIsNotOursIsLeftAloneAndTheRunGoesOn) {
                                              {{"XDG_RUNTIME_DIR!", ""}, {"TMPDIR", dir_ / "tmp"}});
   EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
   EXPECT_TRUE(Exists(dir_ / "in/doc_001.jpg"));
-  EXPECT_NE(finished.standard_error.find(taken + "/Pagelark"), std::string::npos)
+  EXPECT_THAT(finished.standard_error, ::testing::HasSubstr(taken + "/Pagelark"))
       << finished.standard_error;
   struct stat info;
   ASSERT_EQ(stat(taken.c_str(), &info), 0);
@@ -119,11 +120,11 @@ TEST_F(Hardening, AWorkFolderThatIsNotOursIsLeftAloneAndTheRunGoesOn) {
   const testing::Finished none =
       RunWith({input}, {{"XDG_RUNTIME_DIR!", ""}, {"TMPDIR", dir_ / "no such folder"}});
   EXPECT_EQ(none.exit_code, 1);
-  EXPECT_NE(none.standard_error.find("作業フォルダを作成できません"), std::string::npos)
+  EXPECT_THAT(none.standard_error, ::testing::HasSubstr("作業フォルダを作成できません"))
       << none.standard_error;
-  EXPECT_NE(none.standard_error.find(dir_ / "no such folder"), std::string::npos);
-  EXPECT_EQ(none.standard_error.find(kInstallBox), std::string::npos);
-  EXPECT_EQ(none.standard_error.find("gsdnld"), std::string::npos);
+  EXPECT_THAT(none.standard_error, ::testing::HasSubstr(dir_ / "no such folder"));
+  EXPECT_THAT(none.standard_error, ::testing::Not(::testing::HasSubstr(kInstallBox)));
+  EXPECT_THAT(none.standard_error, ::testing::Not(::testing::HasSubstr("gsdnld")));
 }
 
 TEST_F(Hardening, AFontMapThatCannotBeWrittenIsSaidSo) {
@@ -132,9 +133,9 @@ TEST_F(Hardening, AFontMapThatCannotBeWrittenIsSaidSo) {
   const testing::Finished finished = testing::RunProgram(
       {"prlimit", "--fsize=100", PAGELARK_PROGRAM_PATH, "-QUIET", input}, Environment());
   EXPECT_EQ(finished.exit_code, 1);
-  EXPECT_NE(finished.standard_error.find("フォントマップを作業フォルダ"), std::string::npos)
+  EXPECT_THAT(finished.standard_error, ::testing::HasSubstr("フォントマップを作業フォルダ"))
       << finished.standard_error;
-  EXPECT_EQ(finished.standard_error.find(kInstallBox), std::string::npos);
+  EXPECT_THAT(finished.standard_error, ::testing::Not(::testing::HasSubstr(kInstallBox)));
 }
 
 TEST_F(Hardening, AnInputWhoseImagesWouldReplaceTheBatchsOwnIsNotConverted) {
@@ -159,11 +160,11 @@ TEST_F(Hardening, AnInputWhoseImagesWouldReplaceTheBatchsOwnIsNotConverted) {
     std::remove((dir_ / "run.log").c_str());
     const testing::Finished finished = RunWith(arguments, {});
     EXPECT_EQ(finished.exit_code, 3) << c.refused;
-    EXPECT_NE(ReadFile(dir_ / "run.log")
-                  .find(dir_ / ("in/" + c.refused) + kError + std::string(80, '-') + "\n" +
-                        "同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: " +
-                        dir_ / ("in/" + c.earlier)),
-              std::string::npos)
+    EXPECT_THAT(ReadFile(dir_ / "run.log"),
+                ::testing::HasSubstr(
+                    dir_ / ("in/" + c.refused) + kError + std::string(80, '-') + "\n" +
+                    "同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: " +
+                    dir_ / ("in/" + c.earlier)))
         << ReadFile(dir_ / "run.log");
   }
   // Images left by an earlier batch are replaced as always.
@@ -178,8 +179,8 @@ TEST_F(Hardening, FilesThatAreNotRegularFilesNeverHangTheProgram) {
   testing::Finished finished =
       RunWith({"-QUIET", "-LOG", dir_ / "run.log", dir_ / "in/fifo.pdf"}, {});
   EXPECT_EQ(finished.exit_code, 3);
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("変換対象が通常のファイルではありません"),
-            std::string::npos);
+  EXPECT_THAT(ReadFile(dir_ / "run.log"),
+              ::testing::HasSubstr("変換対象が通常のファイルではありません"));
   // A FIFO nobody reads as the log: skipped.
   finished = RunWith({"-QUIET", "-DPI", "20", "-LOG", dir_ / "log-fifo", input}, {});
   EXPECT_EQ(finished.exit_code, 0);
@@ -202,7 +203,7 @@ TEST_F(Hardening, FilesThatAreNotRegularFilesNeverHangTheProgram) {
     }
     finished = RunWith({"-QUIET", "-DPI", "20", input}, {});
     EXPECT_EQ(finished.exit_code, 0) << kind;
-    EXPECT_NE(ReadFile(Hive()).find("\"DPI\"=dword:000000c8"), std::string::npos) << kind;
+    EXPECT_THAT(ReadFile(Hive()), ::testing::HasSubstr("\"DPI\"=dword:000000c8")) << kind;
     std::vector<std::string> kept;
     for (const std::string& name : ListFolder(dir_ / "home/.config/pagelark")) {
       if (name.rfind("settings.reg.damaged-", 0) == 0) kept.push_back(name);
@@ -227,7 +228,7 @@ TEST_F(Hardening, ASettingsFileThatIsALinkIsWrittenWhereItLeads) {
   struct stat info;
   ASSERT_EQ(lstat(Hive().c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "still a link";
-  EXPECT_NE(ReadFile(dir_ / "dotfiles/settings.reg").find("\"OUTPUT\"=\"-\""), std::string::npos);
+  EXPECT_THAT(ReadFile(dir_ / "dotfiles/settings.reg"), ::testing::HasSubstr("\"OUTPUT\"=\"-\""));
 }
 
 TEST_F(Hardening, ASettingsFileNobodyMayReadIsLeftAlone) {
@@ -237,7 +238,7 @@ TEST_F(Hardening, ASettingsFileNobodyMayReadIsLeftAlone) {
   chmod(Hive().c_str(), 0);
   const testing::Finished finished = RunWith({"-QUIET", CopySample("sample.pdf", "doc.pdf")}, {});
   EXPECT_EQ(finished.exit_code, 0);
-  EXPECT_NE(finished.standard_error.find("設定を読めないため"), std::string::npos);
+  EXPECT_THAT(finished.standard_error, ::testing::HasSubstr("設定を読めないため"));
   EXPECT_EQ(ListFolder(dir_ / "home/.config/pagelark").size(), 2u) << "not kept aside";
   chmod(Hive().c_str(), 0600);
 }
@@ -251,11 +252,11 @@ TEST_F(Hardening, WhatADocumentWritesIsShownNotObeyedOnATerminal) {
                               dir_ / "run.log" + "' '" + dir_ / "in/loud.ps" + "'";
   const testing::Finished finished =
       testing::RunProgram({"script", "-qec", command, "/dev/null"}, Environment());
-  EXPECT_NE(finished.standard_output.find("\\x1b]0;owned\\x07\\x1b[31mred"), std::string::npos)
+  EXPECT_THAT(finished.standard_output, ::testing::HasSubstr("\\x1b]0;owned\\x07\\x1b[31mred"))
       << finished.standard_output;
-  EXPECT_EQ(finished.standard_output.find("\033]0;"), std::string::npos);
+  EXPECT_THAT(finished.standard_output, ::testing::Not(::testing::HasSubstr("\033]0;")));
   // The log keeps Ghostscript's exact bytes.
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("\033]0;owned\007\033[31mred"), std::string::npos);
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr("\033]0;owned\007\033[31mred"));
 }
 
 TEST_F(Hardening, WithoutACurrentFolderRelativeNamesAreRefused) {
@@ -269,12 +270,12 @@ TEST_F(Hardening, WithoutACurrentFolderRelativeNamesAreRefused) {
   };
   testing::Finished finished = run_in_deleted("-QUIET -OUTPUT out \"$2\"");
   EXPECT_EQ(finished.exit_code, 2);
-  EXPECT_NE(finished.standard_error.find("現在のフォルダがありません"), std::string::npos)
+  EXPECT_THAT(finished.standard_error, ::testing::HasSubstr("現在のフォルダがありません"))
       << finished.standard_error;
   EXPECT_FALSE(Exists("/out"));
   finished = run_in_deleted("-QUIET -LOG \"$1/run.log\" doc.pdf");
   EXPECT_EQ(finished.exit_code, 3);
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("現在のフォルダがありません"), std::string::npos);
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr("現在のフォルダがありません"));
   // Absolute names need no current folder.
   finished = run_in_deleted("-QUIET -DPI 20 \"$2\"");
   EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;

@@ -2,6 +2,7 @@
 // read as something else, end to end with the real Ghostscript. Each one's
 // images land where the name says, or it gets a clear report entry and
 // exit code 3; nothing is ever run and nothing is written anywhere else.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,8 +149,8 @@ TEST_F(HostileNames, NamesNoFileCanHave) {
     const testing::Finished finished = Run({"-QUIET", "-LOG", dir_ / "run.log", c.input});
     EXPECT_EQ(finished.exit_code, 3) << c.input.size();
     const std::string log = ReadFile(dir_ / "run.log");
-    EXPECT_NE(log.find(c.input + kError), std::string::npos) << c.input.size();
-    EXPECT_NE(log.find(c.reason), std::string::npos) << log.substr(log.size() - 300);
+    EXPECT_THAT(log, ::testing::HasSubstr(c.input + kError)) << c.input.size();
+    EXPECT_THAT(log, ::testing::HasSubstr(c.reason)) << log.substr(log.size() - 300);
   }
 }
 
@@ -212,7 +213,7 @@ TEST_F(HostileNames, LinksAndUnreadableFiles) {
   testing::Finished finished =
       Run({"-QUIET", "-LOG", dir_ / "run.log", dir_ / "in/folder-link.pdf"});
   EXPECT_EQ(finished.exit_code, 0);
-  EXPECT_NE(ReadFile(dir_ / "run.log").find("変換対象のファイルが存在しません"), std::string::npos);
+  EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr("変換対象のファイルが存在しません"));
   // A link to a file converts under the link's name.
   finished = Run({"-QUIET", "-DPI", "20", dir_ / "in/file-link.pdf"});
   EXPECT_EQ(finished.exit_code, 0);
@@ -224,7 +225,7 @@ TEST_F(HostileNames, LinksAndUnreadableFiles) {
     EXPECT_EQ(finished.exit_code, 0);
   } else {
     EXPECT_EQ(finished.exit_code, 3);
-    EXPECT_NE(ReadFile(dir_ / "run.log").find(dir_ / "in/locked.pdf" + kError), std::string::npos);
+    EXPECT_THAT(ReadFile(dir_ / "run.log"), ::testing::HasSubstr(dir_ / "in/locked.pdf" + kError));
   }
 }
 

@@ -1,6 +1,7 @@
 // A batch on many cores gives what a batch of one run after another gives:
 // the same report, log, images and exit code, on a mixed batch with the
 // real Ghostscript and our stand-in; the program as a process.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,8 +78,8 @@ TEST_F(Parallel, TheBatchOnManyCoresGivesWhatOneRunAfterAnotherGives) {
     expected.replace(at, 8, "/parallel/");
   }
   EXPECT_EQ(parallel.log, expected);
-  EXPECT_NE(serial.log.find("同じ名前の画像をこのバッチで先に書いた入力があるため"),
-            std::string::npos);
+  EXPECT_THAT(serial.log,
+              ::testing::HasSubstr("同じ名前の画像をこのバッチで先に書いた入力があるため"));
 }
 
 // Long PDFs run over page ranges on the cores the batch leaves idle: the

@@ -2,6 +2,7 @@
 // and PATH: without a display through its terminal forms, and with a real X
 // server (Xvfb) as a user would see it.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,11 +43,11 @@ TEST_F(Program, WithoutFilesTheSettingsDialogPrintsTheStoredSettings) {
     const testing::Finished finished = Run(arguments);
     EXPECT_EQ(finished.exit_code, 0);
     // The options given do not reach the dialog: it shows the stored values.
-    EXPECT_NE(finished.standard_error.find("Pagelark の設定 (" + Hive() +
-                                           ")\n出力解像度: 200 dpi\n出力形式: JPEG\n"),
-              std::string::npos)
+    EXPECT_THAT(finished.standard_error,
+                ::testing::HasSubstr("Pagelark の設定 (" + Hive() +
+                                     ")\n出力解像度: 200 dpi\n出力形式: JPEG\n"))
         << finished.standard_error;
-    EXPECT_NE(ReadFile(Hive()).find("\"DPI\"=dword:000000c8"), std::string::npos);
+    EXPECT_THAT(ReadFile(Hive()), ::testing::HasSubstr("\"DPI\"=dword:000000c8"));
     EXPECT_FALSE(Exists(WorkFolder()));
   }
 }
@@ -55,19 +56,18 @@ TEST_F(Program, CommandLineErrorConvertsNothing) {
   if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
   const testing::Finished finished = Run({"-X", dir_ / "in/sample.pdf"});
   EXPECT_EQ(finished.exit_code, 2);
-  EXPECT_NE(
-      finished.standard_error.find("pagelark: 起動エラー: 起動パラメータの書式が間違っています"),
-      std::string::npos);
+  EXPECT_THAT(finished.standard_error,
+              ::testing::HasSubstr("pagelark: 起動エラー: 起動パラメータの書式が間違っています"));
   EXPECT_FALSE(Exists(dir_ / "in/sample_001.jpg"));
   EXPECT_FALSE(Exists(WorkFolder()));
 
-  EXPECT_NE(finished.standard_error.find("pagelark: 使い方は pagelark --help で表示されます\n"),
-            std::string::npos)
+  EXPECT_THAT(finished.standard_error,
+              ::testing::HasSubstr("pagelark: 使い方は pagelark --help で表示されます\n"))
       << finished.standard_error;
 
   const testing::Finished too_long = Run({"-OUTPUT", "/" + std::string(5000, 'x'), "a.pdf"});
   EXPECT_EQ(too_long.exit_code, 2);
-  EXPECT_NE(too_long.standard_error.find("OUTPUT の値が長すぎます"), std::string::npos);
+  EXPECT_THAT(too_long.standard_error, ::testing::HasSubstr("OUTPUT の値が長すぎます"));
 }
 
 // Asked about itself, the program answers on standard output with 0, with
@@ -90,7 +90,7 @@ TEST_F(Program, HelpAndVersionAnswerAndTouchNothing) {
       const testing::Finished finished = Run(c.arguments, path);
       EXPECT_EQ(finished.exit_code, 0) << c.arguments[0] << " " << finished.standard_error;
       for (const std::string& text : c.said) {
-        EXPECT_NE(finished.standard_output.find(text), std::string::npos)
+        EXPECT_THAT(finished.standard_output, ::testing::HasSubstr(text))
             << text << "\n"
             << finished.standard_output;
       }
@@ -121,9 +121,9 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
       Run({"-DPI", "20", "-OUTPUT", dir_ / "out", dir_ / "in/broken.pdf", dir_ / "in/sample.pdf"});
   EXPECT_EQ(failed.exit_code, 3);
   EXPECT_TRUE(Exists(dir_ / "out/sample_001.jpg"));
-  EXPECT_NE(failed.standard_error.find(dir_ / "in/broken.pdf" +
-                                       " の変換中にエラーメッセージが出力されました"),
-            std::string::npos);
+  EXPECT_THAT(
+      failed.standard_error,
+      ::testing::HasSubstr(dir_ / "in/broken.pdf" + " の変換中にエラーメッセージが出力されました"));
   EXPECT_FALSE(Exists(WorkFolder()));
 }
 
@@ -196,7 +196,7 @@ TEST_F(Program, GhostscriptWhoseFontMapCannotBeReadCountsAsMissing) {
   std::filesystem::remove(fake + "/share/ghostscript/9.99/Resource/Init/cidfmap");
   const testing::Finished finished = Run({dir_ / "in/sample.pdf"}, fake + "/bin");
   EXPECT_EQ(finished.exit_code, 1);
-  EXPECT_NE(finished.standard_error.find("cidfmap"), std::string::npos);
+  EXPECT_THAT(finished.standard_error, ::testing::HasSubstr("cidfmap"));
 
   // With a font map it is found on PATH and used.
   testing::WriteFile(fake + "/share/ghostscript/9.99/Resource/Init/cidfmap", "% map\n");
@@ -213,8 +213,8 @@ TEST_F(Program, ADisplayThatIsNotThereFallsBackToTheTerminal) {
   const testing::Finished finished =
       RunProgram({PAGELARK_PROGRAM_PATH, "-X", dir_ / "in/sample.pdf"}, environment);
   EXPECT_EQ(finished.exit_code, 2);
-  EXPECT_NE(finished.standard_error.find("起動パラメータの書式が間違っています"),
-            std::string::npos);
+  EXPECT_THAT(finished.standard_error,
+              ::testing::HasSubstr("起動パラメータの書式が間違っています"));
 }
 
 TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {
@@ -228,10 +228,10 @@ TEST_F(Program, InstallPutsEverythingInItsStandardPlace) {
     EXPECT_TRUE(Exists(prefix + "/" + file)) << file;
   }
   const std::string desktop = ReadFile(prefix + "/share/applications/pagelark.desktop");
-  EXPECT_NE(desktop.find("\nExec=pagelark %F\n"), std::string::npos);
-  EXPECT_NE(desktop.find("\nMimeType=application/pdf;application/postscript;\n"),
-            std::string::npos);
-  EXPECT_NE(desktop.find("\nIcon=pagelark\n"), std::string::npos);
+  EXPECT_THAT(desktop, ::testing::HasSubstr("\nExec=pagelark %F\n"));
+  EXPECT_THAT(desktop,
+              ::testing::HasSubstr("\nMimeType=application/pdf;application/postscript;\n"));
+  EXPECT_THAT(desktop, ::testing::HasSubstr("\nIcon=pagelark\n"));
 }
 
 // With a real X server: the settings dialog on screen, and files dropped on

@@ -1,6 +1,7 @@
 // Images appear whole or not at all, under their final names only, and the
 // program's own ending leaves nothing behind: the program as a process, with
 // the real Ghostscript.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -137,12 +138,12 @@ TEST_F(Staging, ABatchEndedBySigtermKeepsTheReportOfWhatFinishedAndLeavesNothing
     // The finished input's warning, and a block for each input not done.
     const std::string log = ReadFile(dir_ / "run.log");
     const std::string ended = " の変換中にエラーメッセージが出力されました";
-    EXPECT_NE(log.find(dir_ / "in/warns.ps の変換中に警告メッセージが出力されました"),
-              std::string::npos)
+    EXPECT_THAT(log,
+                ::testing::HasSubstr(dir_ / "in/warns.ps の変換中に警告メッセージが出力されました"))
         << log;
-    EXPECT_NE(log.find(dir_ / "in/endless.ps" + ended), std::string::npos) << log;
-    EXPECT_NE(log.find(later + ended), std::string::npos) << log;
-    EXPECT_EQ(log.find(dir_ / "in/warns.ps" + ended), std::string::npos) << log;
+    EXPECT_THAT(log, ::testing::HasSubstr(dir_ / "in/endless.ps" + ended)) << log;
+    EXPECT_THAT(log, ::testing::HasSubstr(later + ended)) << log;
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(dir_ / "in/warns.ps" + ended))) << log;
     const std::string said = ReadFile(dir_ / "program.log");
     EXPECT_EQ(said.find("変換を中断しました") != std::string::npos, !quiet) << said;
   }
@@ -155,10 +156,10 @@ TEST_F(Staging, ARunPastTheTimeLimitIsEndedAndTheBatchGoesOn) {
                                           "-LOG", dir_ / "run.log", dir_ / "in/endless.ps", later});
   EXPECT_EQ(finished.exit_code, 3) << finished.standard_error;
   const std::string log = ReadFile(dir_ / "run.log");
-  EXPECT_NE(log.find(dir_ / "in/endless.ps の変換中にエラーメッセージが出力されました\n"),
-            std::string::npos)
+  EXPECT_THAT(log, ::testing::HasSubstr(
+                       dir_ / "in/endless.ps の変換中にエラーメッセージが出力されました\n"))
       << log;
-  EXPECT_NE(log.find("制限時間 (2 秒) を過ぎたため変換を中断しました\n"), std::string::npos) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("制限時間 (2 秒) を過ぎたため変換を中断しました\n")) << log;
   EXPECT_TRUE(Exists(dir_ / "in/later_001.jpg")) << "the next input converted";
   EXPECT_FALSE(Exists(dir_ / "in/endless_001.jpg"));
   EXPECT_TRUE(StagingLeft(dir_ / "in").empty());

@@ -1,6 +1,7 @@
 // What the system allows the program: the processors it may run on, and a
 // process limit that refuses threads and processes. The program as a
 // process, under taskset and prlimit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,8 +80,8 @@ TEST_F(SystemLimits, AProcessLimitThatRefusesThreadsAndChildrenSlowsTheBatchDown
       testing::RunProgram(testing::AsUser(*user, command), Environment());
   EXPECT_EQ(finished.exit_code, 3) << "only bad.pdf fails: " << finished.standard_error;
   const std::string log = ReadFile(dir_ / "in/run.log");
-  EXPECT_NE(log.find("bad.pdf の変換中にエラー"), std::string::npos) << log;
-  EXPECT_EQ(log.find("起動できませんでした"), std::string::npos) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr("bad.pdf の変換中にエラー")) << log;
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("起動できませんでした"))) << log;
   for (int i = 0; i < 24; ++i) {
     EXPECT_TRUE(testing::Exists(dir_ / ("in/" + std::to_string(i) + "_002.jpg"))) << i;
   }

@@ -1,6 +1,7 @@
 // Qt comes from a module the program opens only when a window will be
 // shown: a run without windows never maps it, and the installed program
 // finds its module wherever it is installed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,8 +98,8 @@ TEST_F(WindowModule, TheInstalledProgramFindsItsWindowsWhereverItIsInstalled) {
   WriteFile(dir_ / "in.pdf", "#!fake-gs\nparent-maps " + (dir_ / "maps") + "\npages 1\n");
   EXPECT_EQ(RunToEnd(dir_ / "moved/bin/pagelark", {dir_ / "in.pdf"}, OnDisplay()), 0);
   const std::string maps = ReadFile(dir_ / "maps");
-  EXPECT_NE(maps.find(dir_ / "moved/lib"), std::string::npos) << maps;
-  EXPECT_EQ(maps.find(PAGELARK_BUILD_DIR), std::string::npos) << maps;
+  EXPECT_THAT(maps, ::testing::HasSubstr(dir_ / "moved/lib")) << maps;
+  EXPECT_THAT(maps, ::testing::Not(::testing::HasSubstr(PAGELARK_BUILD_DIR))) << maps;
 }
 
 // The program without its module (copied away on its own): with a display
@@ -111,8 +112,8 @@ TEST_F(WindowModule, AProgramWithoutItsModuleGoesOnWithoutWindows) {
   EXPECT_EQ(RunToEnd(dir_ / "alone/pagelark", {dir_ / "warns.pdf"}, OnDisplay()), 0);
   const std::string output = ReadFile(dir_ / "program.log");
   EXPECT_NE(output.find("pagelark: ウィンドウの部品を開けません ("), std::string::npos) << output;
-  EXPECT_NE(output.find("Pagelark - 変換中にエラーが発生しました\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("a warning"), std::string::npos) << output;
+  EXPECT_THAT(output, ::testing::HasSubstr("Pagelark - 変換中にエラーが発生しました\n")) << output;
+  EXPECT_THAT(output, ::testing::HasSubstr("a warning")) << output;
   EXPECT_TRUE(Exists(dir_ / "warns_001.jpg"));
 }
 
