@@ -121,6 +121,7 @@ TEST(ResolutionText, TheFieldsRule) {
       {"300                              x", 300},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(ParseResolutionText(c.text), c.value) << '"' << c.text << '"';
   }
 }
@@ -144,6 +145,7 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredValues) {
       {"\"FORMAT\"=dword:80000000\n\"OUTPUT\"=\"-\"\n", "0", -1, false, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     StoreHive(c.values);
     Run([&](QWidget* window) {
       EXPECT_EQ(Control<QLineEdit>(window, 1000)->text().toStdString(), c.resolution);
@@ -213,6 +215,7 @@ TEST_F(SettingsDialogTest, OkKeepsTheStoredFolderBytesUnlessTheFieldWasEdited) {
        "\"OUTPUT\"=\"/typed\"\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     StoreHive("\"DPI\"=dword:00000048\n\"FORMAT\"=dword:00000003\n" + stored);
     Run([&](QWidget* window) {
       EXPECT_TRUE(Control<QRadioButton>(window, 1005)->isChecked()) << c.name;

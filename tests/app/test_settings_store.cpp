@@ -97,6 +97,7 @@ TEST_F(Settings, MissingValuesLeaveTheWorkingValues) {
       {"\"DPI\"=dword:ffffffff\n", -1, 2, "", -1, 0, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     StoreHive(c.values);
     const std::string before = ReadFile(hive_);
     const ConversionOptions options = Load();

@@ -30,6 +30,7 @@ TEST(PathRules, AbsoluteAndRoot) {
       {kWindows, "/x", false, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(IsAbsolutePath(c.style, c.path), c.absolute) << c.path;
     EXPECT_EQ(IsRootPath(c.style, c.path), c.root) << c.path;
   }
@@ -58,6 +59,7 @@ TEST(PathRules, MakeAbsoluteJoinsAndCanonicalisesRelativeValuesOnly) {
       {kWindows, "\\x\\.\\y", "C:\\d", "\\x\\.\\y"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(MakeAbsolutePath(c.style, c.path, c.cwd), c.expected) << c.path << " in " << c.cwd;
   }
 }
@@ -85,6 +87,7 @@ TEST(PathRules, FolderPartAndLastComponent) {
       {kWindows, "in/a.pdf", "", "in/a.pdf"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(FolderPart(c.style, c.path), c.folder) << c.path;
     EXPECT_EQ(LastComponent(c.style, c.path), c.last) << c.path;
   }

@@ -115,6 +115,7 @@ TEST_P(FileSystemContract, AMadeFolderIsNewLockedAndHoldsItsInnerFolder) {
   const std::vector<std::string> names = files().ListFolder(form_->root());
   ASSERT_EQ(names.size(), 2u);
   for (const std::string& name : names) {
+    SCOPED_TRACE(::testing::Message() << "names[" << (&name - &names[0]) << "]");
     EXPECT_EQ(name.rfind(".stage-", 0), 0u) << name;
     EXPECT_GT(name.size(), std::string(".stage-").size()) << "and characters of its own";
     EXPECT_TRUE(files().IsDirectory(form_->Join(At(name), "tmp"))) << name;

@@ -79,6 +79,7 @@ TEST_F(StandInBatch, BlocksByOutcomeAndNoWarn) {
        Block("%", kError, "note\n画像ファイルが出力されませんでした\n"), 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     for (bool nowarn : {false, true}) {
       const std::string input = Input(std::string(c.name) + ".pdf", c.script);
       std::vector<std::string> arguments = {"-QUIET", "-LOG", "run.log", input};
@@ -110,6 +111,7 @@ TEST_F(StandInBatch, ImagesOfAnEarlierRunAreToldFromThisRunsOwn) {
       {"pages 1", true, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const std::string input = Input("again.pdf", c.script);
     WriteFile(dir_ / "again_001.jpg", whole);
     WriteFile(dir_ / "again_002.jpg", "\xFF\xD8 cut off");
@@ -176,6 +178,7 @@ TEST_F(StandInBatch, DamagedPageSentenceIsSearchedByCharactersOfTheCodePage) {
       {"\\x82\\xa0" + kDamaged, CodePage::kShiftJis, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const std::string input = Input("sjis.pdf", "stderr " + c.text + "\npages 1");
     EXPECT_EQ(Convert(MakeJob({"-QUIET", input}, gs_), c.code_page).succeeded, c.result) << c.text;
   }

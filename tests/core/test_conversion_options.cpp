@@ -58,6 +58,7 @@ TEST(KeywordLookup, MatchesAnyPieceOfAColumnAtItsFirstOccurrence) {
       {"I     F", 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(LookupColumn(ConversionOptions::KeywordTable, c.flag) + 1, c.keyword) << c.flag;
   }
   for (const char* missing : {"X", "DPI300", "-DPI", "JPG"}) {
@@ -75,6 +76,7 @@ TEST(FormatLookup, ValuesByFirstOccurrence) {
       {"TIFF", 4}, {"jpg", 2}, {"", 1},    {"gif", 2},  {"tiff2", 2},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(Parse({"-format", c.value}).Format, c.format) << c.value;
   }
 }
@@ -114,6 +116,7 @@ TEST(ConversionOptions, PendingKeywordTransitions) {
       {{"-LOG", "-"}, ConversionOptions::kLog, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const ConversionOptions options = Parse(c.arguments);
     EXPECT_EQ(options.PendingKeyword, c.pending_after) << c.arguments[0];
     EXPECT_EQ(options.ParseError, c.parse_error) << c.arguments[0];
@@ -178,6 +181,7 @@ TEST(ConversionOptions, JobsTakesAPositiveCountAndRefusesTheRest) {
     int jobs;  // 0: refused
   } cases[] = {{"4", 4}, {"1", 1}, {" 12x", 12}, {"0", 0}, {"-2", 0}, {"many", 0}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const ConversionOptions options = Parse({"-jobs", c.value, "a.pdf"});
     EXPECT_EQ(options.ParseError, c.jobs == 0) << c.value;
     EXPECT_EQ(options.Jobs, c.jobs) << c.value;
@@ -258,6 +262,7 @@ TEST(ConversionOptions, DpiValues) {
       {"2147483648", std::numeric_limits<int>::max()},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const ConversionOptions options = Parse({"-DPI", c.value});
     EXPECT_EQ(options.Dpi, c.dpi) << c.value;
     EXPECT_FALSE(options.ParseError) << c.value;
@@ -300,6 +305,7 @@ TEST(ConversionOptions, OutputAndLogAreMadeAbsolute) {
       {kWindowsCwd, {"-LOG", "E:\\logs\\"}, "-", "E:\\logs\\"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const ConversionOptions options = Parse(c.arguments, c.paths);
     EXPECT_EQ(options.Output, c.output) << c.arguments[1];
     EXPECT_EQ(options.LogPath, c.log) << c.arguments[1];
@@ -355,6 +361,7 @@ TEST(ConversionOptions, DeviceAndExtensionPerFormatCode) {
       {1 << 30, "jpeg", ".jpg"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     ConversionOptions options;
     options.Format = c.format;
     EXPECT_EQ(options.GetDeviceName(), c.device) << c.format;

@@ -102,6 +102,7 @@ TEST(GhostscriptCommand, ImageNames) {
       {kWindowsCwd, "D:\\img", 4, "C:\\in\\a.b.pdf", "D:\\img\\a.b_001.tiff"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     ConversionOptions options = OptionsWith(c.output, c.format);
     const auto command = BuildGhostscriptCommand(
         options, c.paths.style == PathStyle::Posix ? kPosixFolders : kWindowsFolders, c.input,
@@ -154,6 +155,7 @@ TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
       {"/in/" + std::string(246, 'a') + ".pdf", nullptr},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const auto command = build(c.input);
     EXPECT_EQ(command.ok(), c.refused == nullptr) << c.input.size();
     if (c.refused != nullptr) {
@@ -177,6 +179,7 @@ TEST(GhostscriptCommand, NamesThatAreNotUtf8AreNamesLikeOthers) {
       {"-", "/in/\x82\xa0/a.pdf", "/in/\x82\xa0/a_001.jpg"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const auto command = BuildGhostscriptCommand(OptionsWith(c.output, 2), kPosixFolders, c.input,
                                                  kChildInput, kPosixCwd);
     ASSERT_TRUE(command.ok()) << c.input;

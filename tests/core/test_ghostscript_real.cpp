@@ -87,6 +87,7 @@ TEST_F(RealGhostscript, EveryPageOfPdfAndPostScriptInEachFormat) {
   } formats[] = {{1, ".bmp"}, {2, ".jpg"}, {3, ".png"}, {4, ".tiff"}, {0, ".jpg"}};
   for (const char* sample : {"sample.pdf", "sample.ps"}) {
     for (const Format& format : formats) {
+      SCOPED_TRACE(::testing::Message() << "formats[" << (&format - &formats[0]) << "]");
       const std::string folder = dir_ / ("out-" + std::to_string(format.code) + sample);
       testing::MakeDirs(folder);
       ConversionOptions options;
@@ -141,6 +142,7 @@ TEST_F(RealGhostscript, HostileNamesNeverRunAnythingOrWriteElsewhere) {
   // An argument file that would switch the safe mode off if it were read.
   testing::WriteFile(dir_ / "x.pdf", "-dNOSAFER\n");
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     if (!Exists(dir_ / c.input)) CopySample("sample.pdf", dir_ / c.input);
     ConversionOptions options;
     options.Format = 3;

@@ -40,6 +40,7 @@ TEST(ImageCheck, ABmpsThirtyTwoBitSizeFieldHoldsTheSizeModuloTwoToThe32) {
       {static_cast<std::uint32_t>(five_gib + 54), (std::uint64_t{1} << 32) + 10, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(BmpLooksComplete(c.stored, c.size), c.whole) << c.stored << " " << c.size;
   }
 }

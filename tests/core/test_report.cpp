@@ -27,6 +27,7 @@ TEST(Report, SearchStartsOnlyAtCharacterBoundaries) {
       {"\x83", CodePage::kShiftJis, false},  // a lead byte at the very end
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(ContainsAtCharacterBoundary(c.text, "needle", c.code_page), c.found) << c.text;
   }
 }
@@ -67,6 +68,7 @@ TEST(ComposedReport, SearchSeesTheWholeTextAcrossItsSeams) {
       {{}, CodePage::kUtf8, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     ComposedReport report;
     std::string whole;
     for (const std::string& piece : c.pieces) {

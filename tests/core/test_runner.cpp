@@ -57,6 +57,7 @@ TEST(CaptureGrowth, StepsOf1024SizedToTheWaitingDataAndAtLeastDoubling) {
       {1 << 20, 1 << 20, 10, 2 << 20},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(GrownCapacity(c.capacity, c.length, c.waiting), c.grown)
         << c.capacity << " " << c.length << " " << c.waiting;
   }

@@ -106,6 +106,7 @@ TEST_F(Locate, ChoosesTheHighestVersionByNumber) {
       {{}, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     std::vector<std::pair<std::string, std::optional<std::string>>> subkeys;
     for (const std::string& name : c.names) subkeys.push_back({name, Install(name)});
     Register(subkeys);
@@ -242,6 +243,7 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
   testing::MakeDirs(dir_ / "tmp");
   host_.environment.variables["TMPDIR"] = dir_ / "tmp";
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     std::filesystem::remove_all(base);
     if (!c.prepare()) {
       // Only root can give a folder to another user.
@@ -309,6 +311,7 @@ TEST_F(Locate, FontMapIsTheSourceFollowedByTheBlockReplacedEachRun) {
     std::string source;
   } cases[] = {{""}, {"/MS-Mincho << /FileType /TrueType >> ;\n"}, {"% no line break at the end"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const std::string folder = Install("10.01", c.source);
     Register({{"10.01", folder}});
     for (int run = 0; run < 2; ++run) {

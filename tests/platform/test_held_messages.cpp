@@ -28,6 +28,7 @@ TEST(HeldMessages, HeldBackMessages) {
       {{kKeyDown, kScClose}, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(IsHeldBack(c.message), c.held)
         << std::hex << c.message.message << " " << c.message.wparam;
   }

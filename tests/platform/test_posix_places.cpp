@@ -73,6 +73,7 @@ TEST_F(PosixPlacesTest, SettingsHivesFollowXdgConfigHomeWhenItIsAbsolute) {
       {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}}, "/home/u/.config/pagelark/settings.reg"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     environment_.variables = c.variables;
     EXPECT_EQ(places_.UserSettingsHive(), c.hive);
   }

@@ -60,6 +60,7 @@ TEST(CenteredPosition, HalvesTheDifferencesTruncatingTowardZero) {
       {{50, 50, 850, 650}, {400, 300, 600, 400}, 300, 250},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const Point position = CenteredPosition(c.desktop, c.window);
     EXPECT_EQ(position.x, c.x);
     EXPECT_EQ(position.y, c.y);
@@ -171,6 +172,7 @@ TEST_F(QtWindows, ReportEndsWithEnterEscAndTheCloseBoxAlike) {
       {"close box", [](QWidget* w) { w->close(); }, kIdCancel},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     ReportDialog report(*windows_);
     report.ReportText =
         "a.pdf の変換中に警告メッセージが出力されました\r\n"

@@ -87,6 +87,7 @@ TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
        "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     std::ostringstream out;
     TerminalWindowSystem windows("pagelark", out, c.terminal, [] { return 80; });
     WindowBatchDisplay display(windows);
@@ -124,6 +125,7 @@ TEST(TerminalWindows, StatusTextFitsTheTerminalAndShowsNoControlCharacters) {
        0, "[3/20] in/?2J?.pdf"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(StatusText(2, 20, c.name, c.columns), c.shown) << c.name << " in " << c.columns;
   }
   std::setlocale(LC_ALL, saved.c_str());

@@ -317,6 +317,7 @@ TEST_F(DisplayFixture, ADisplayThatRefusesTheClientFallsBackToTheTerminal) {
       {{}, 0, "Pagelark の設定 ("},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     auto program = Start(c.arguments, refused);
     EXPECT_EQ(program->Wait(20000), c.exit_code) << ReadFile(Output());
     EXPECT_THAT(ReadFile(Output()), ::testing::HasSubstr(c.said)) << ReadFile(Output());
@@ -452,6 +453,7 @@ TEST_F(DisplayFixture, ADisplayThatGoesAwayUnderAModalWindowLeavesItToTheTermina
       {"起動エラー", {"-x", dir_ / "in/a.pdf"}, 2, "起動パラメータの書式が間違っています"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     testing::VirtualDisplay display;
     if (display.display().empty()) GTEST_SKIP() << "needs Xvfb";
     const Variables shown = {{"DISPLAY", display.display()}};

@@ -150,6 +150,7 @@ TEST_F(Hardening, AnInputWhoseImagesWouldReplaceTheBatchsOwnIsNotConverted) {
       {{"one/report.pdf", "two/report.pdf"}, "out", "two/report.pdf", "one/report.pdf"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     std::vector<std::string> arguments = {"-QUIET", "-DPI", "20", "-LOG", dir_ / "run.log"};
     if (!c.output.empty()) arguments.insert(arguments.end(), {"-OUTPUT", dir_ / c.output});
     for (const std::string& input : c.inputs) {

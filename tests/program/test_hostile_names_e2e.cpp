@@ -80,6 +80,7 @@ TEST_F(HostileNames, InputNames) {
       {"\x93\xfa\x96\x7b", "a.pdf"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const std::string folder = c.folder.empty() ? "in" : "in/" + c.folder;
     testing::MakeDirs(dir_ / folder);
     std::filesystem::copy_file(testing::SamplePath("sample.pdf"), dir_ / (folder + "/" + c.name),
@@ -145,6 +146,7 @@ TEST_F(HostileNames, NamesNoFileCanHave) {
       {longest_path + "x", "入力ファイルのパスが長すぎます"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     std::remove((dir_ / "run.log").c_str());
     const testing::Finished finished = Run({"-QUIET", "-LOG", dir_ / "run.log", c.input});
     EXPECT_EQ(finished.exit_code, 3) << c.input.size();
@@ -181,6 +183,7 @@ TEST_F(HostileNames, OutputFolderNames) {
       {"..\xff", "..\xff"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const std::vector<std::string> before = ListTree(dir_.path());
     std::remove((dir_ / "run.log").c_str());
     const testing::Finished finished = Run({"-QUIET", "-DPI", "20", "-LOG", dir_ / "run.log",

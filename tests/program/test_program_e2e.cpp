@@ -86,6 +86,7 @@ TEST_F(Program, HelpAndVersionAnswerAndTouchNothing) {
       {{"--version"}, {std::string("Pagelark ") + PAGELARK_VERSION + "\n"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     for (const std::string& path : std::vector<std::string>{"/usr/bin:/bin", dir_ / "emptybin"}) {
       const testing::Finished finished = Run(c.arguments, path);
       EXPECT_EQ(finished.exit_code, 0) << c.arguments[0] << " " << finished.standard_error;
@@ -149,6 +150,7 @@ TEST_F(Program, ATerminalShowsWhichInputOfHowManyConverts) {
       {"quiet", false, true, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     testing::PseudoTerminal terminal;
     ASSERT_TRUE(terminal.ok());
     std::vector<std::string> arguments = {PAGELARK_PROGRAM_PATH, "in/first-of-two.pdf", "in/b.pdf"};
@@ -261,6 +263,7 @@ TEST_F(ProgramOnScreen, SettingsDialogOnScreenEndsWithZeroAfterOkAndCancel) {
   } cases[] = {{"Escape", "cancel"}, {"Return", "ok"}};
   testing::MakeDirs(dir_ / "home/.config/pagelark");
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     // No FORMAT stored: OK stores 0 for "no format selected", Cancel nothing.
     testing::WriteFile(Hive(),
                        "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n"

@@ -60,6 +60,7 @@ TEST_F(WindowModule, OnlyARunThatShowsWindowsMapsQt) {
   };
   int index = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     const std::string maps = dir_ / ("maps-" + std::to_string(index));
     const std::string input = dir_ / ("in" + std::to_string(index++) + ".pdf");
     WriteFile(input, "#!fake-gs\nparent-maps " + maps + "\npages 1\n");
