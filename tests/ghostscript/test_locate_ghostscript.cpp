@@ -243,7 +243,7 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
   testing::MakeDirs(dir_ / "tmp");
   host_.environment.variables["TMPDIR"] = dir_ / "tmp";
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
+    SCOPED_TRACE(c.name);
     std::filesystem::remove_all(base);
     if (!c.prepare()) {
       // Only root can give a folder to another user.
@@ -271,9 +271,14 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
     EXPECT_TRUE(RemoveWorkFolder(host_.files, *setup).ok());
     EXPECT_FALSE(Exists(own)) << "an instance's own folder goes with it";
   }
-  // A folder holding the list separator is refused before it is made: the
-  // run folder exists and is the user's own, so nothing else refuses it.
-  std::filesystem::remove_all(base);
+}
+
+// A folder holding the list separator is refused before it is made: the
+// run folder exists and is the user's own, so nothing else refuses it.
+TEST_F(Locate, AWorkFolderWhosePathHoldsTheListSeparatorIsNeverMade) {
+  Register({{"10.01", Install("10.01")}});
+  testing::MakeDirs(dir_ / "tmp");
+  host_.environment.variables["TMPDIR"] = dir_ / "tmp";
   testing::MakeDirs(dir_ / "run:with colon");
   chmod((dir_ / "run:with colon").c_str(), 0700);
   host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
@@ -284,11 +289,17 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
       << setup->work_folder.notice;
   EXPECT_FALSE(Exists(dir_ / "run:with colon/pagelark"));
   EXPECT_TRUE(RemoveWorkFolder(host_.files, *setup).ok());
+}
 
-  // No folder at all: the reason names both places, and it is not
-  // Ghostscript's fault.
+// No folder at all: the reason names both places, and it is not
+// Ghostscript's fault.
+TEST_F(Locate, WithoutAnyPrivateFolderTheReasonNamesBothPlaces) {
+  Register({{"10.01", Install("10.01")}});
+  testing::MakeDirs(dir_ / "run:with colon");
+  chmod((dir_ / "run:with colon").c_str(), 0700);
+  host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
   host_.environment.variables["TMPDIR"] = dir_ / "no such folder";
-  setup = Lookup();
+  const Result<GhostscriptSetup> setup = Lookup();
   ASSERT_FALSE(setup.ok());
   EXPECT_EQ(setup.status().code(), kNoWorkFolder);
   EXPECT_EQ(setup.reason().rfind("作業フォルダを作成できません: ", 0), 0u) << setup.reason();
