@@ -102,7 +102,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ConverterApp app({files, processes, windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : "C:\\"},
                     ActiveCodePage(), command_line_text, diagnostics, &information,
-                    ReadMachineCapacity()});
+                    ReadMachineCapacity(), nullptr, AvailableMemory});
   app.InitInstance(*arguments);
   // The batch has ended its runs and the work folder is gone: a session's
   // end that waits for that may go on.

@@ -55,7 +55,11 @@ add_executable(pagelark_win32_tests
 )
 target_link_libraries(pagelark_win32_tests PRIVATE pagelark_app pagelark_win32 pagelark_wine_support
   gtest_main)
-add_dependencies(pagelark_win32_tests fake_gswin32c)
+# Reads an inherited input slowly, for children reading one input at once.
+add_executable(handle_reader platform/win32/handle_reader.cpp)
+target_compile_definitions(pagelark_win32_tests PRIVATE
+  HANDLE_READER_PATH="$<TARGET_FILE:handle_reader>")
+add_dependencies(pagelark_win32_tests fake_gswin32c handle_reader)
 add_test(NAME win32_layer COMMAND pagelark_win32_tests)
 
 # pagelark.exe end to end, with the stand-in registered, and its windows on

@@ -68,6 +68,23 @@ void ReadJobMemory(CapacityFigures& figures) {
   figures.job_memory_room = limit > used ? limit - used : 0;
 }
 
+// The free physical memory, no more than the job's limit leaves.
+std::uint64_t MemoryOf(const CapacityFigures& figures) {
+  if (!figures.job_memory_limited) return figures.free_physical;
+  // At least a byte: 0 would read as "unknown", and no limit.
+  const std::uint64_t room = std::max<std::uint64_t>(figures.job_memory_room, 1);
+  return figures.free_physical > 0 ? std::min(figures.free_physical, room) : room;
+}
+
+// Each Ghostscript is a process of its own, so what counts is the free
+// physical memory, not this program's 32-bit address space.
+void ReadMemory(CapacityFigures& figures) {
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof memory;
+  if (::GlobalMemoryStatusEx(&memory)) figures.free_physical = memory.ullAvailPhys;
+  ReadJobMemory(figures);
+}
+
 }  // namespace
 
 MachineCapacity CapacityOf(const CapacityFigures& figures) {
@@ -85,13 +102,7 @@ MachineCapacity CapacityOf(const CapacityFigures& figures) {
     processors = std::min<int>(processors, static_cast<int>(std::max<std::uint64_t>(share, 1)));
   }
   capacity.processors = processors;
-  capacity.available_memory = figures.free_physical;
-  if (figures.job_memory_limited) {
-    // At least a byte: 0 would read as "unknown", and no limit.
-    const std::uint64_t room = std::max<std::uint64_t>(figures.job_memory_room, 1);
-    capacity.available_memory =
-        capacity.available_memory > 0 ? std::min(capacity.available_memory, room) : room;
-  }
+  capacity.available_memory = MemoryOf(figures);
   return capacity;
 }
 
@@ -100,15 +111,16 @@ CapacityFigures ReadCapacityFigures() {
   figures.active_processors = ActiveProcessors();
   figures.affinity_processors = AffinityProcessors();
   figures.job_cpu_rate = JobCpuRate();
-  // Each Ghostscript is a process of its own, so what counts is the free
-  // physical memory, not this program's 32-bit address space.
-  MEMORYSTATUSEX memory = {};
-  memory.dwLength = sizeof memory;
-  if (::GlobalMemoryStatusEx(&memory)) figures.free_physical = memory.ullAvailPhys;
-  ReadJobMemory(figures);
+  ReadMemory(figures);
   return figures;
 }
 
 MachineCapacity ReadMachineCapacity() { return CapacityOf(ReadCapacityFigures()); }
+
+std::uint64_t AvailableMemory() {
+  CapacityFigures figures;
+  ReadMemory(figures);
+  return MemoryOf(figures);
+}
 
 }  // namespace pagelark::win32

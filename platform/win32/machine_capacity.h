@@ -28,4 +28,8 @@ CapacityFigures ReadCapacityFigures();
 
 MachineCapacity ReadMachineCapacity();
 
+// The memory new work can have now, as ReadMachineCapacity counts it
+// (read again each time); 0 when unknown.
+std::uint64_t AvailableMemory();
+
 }  // namespace pagelark::win32

@@ -4,12 +4,11 @@
 // The interface's own name, not the Win32 call.
 #undef ReplaceFile
 
-#include <cstdint>
-#include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "platform/win32/child_folder.h"
+#include "platform/win32/child_input.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/error_pipe.h"
 #include "platform/win32/termination_watch.h"
@@ -151,25 +150,18 @@ HANDLE ChildrenJob() {
   return job;
 }
 
-// Ghostscript for Windows' name for an inherited handle: "%handle%" and the
-// handle's value in eight hexadecimal digits.
-std::string HandleDeviceName(HANDLE handle) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%%handle%%%08lX",
-                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(handle)));
-  return name;
-}
-
 class Win32InheritedFile : public InheritedFile {
  public:
-  explicit Win32InheritedFile(UniqueHandle file)
-      : file_(std::move(file)), name_(HandleDeviceName(file_.get())) {}
+  Win32InheritedFile(UniqueHandle file, std::string shown)
+      : file_(std::move(file)), name_(HandleDeviceName(file_.get())), shown_(std::move(shown)) {}
   const std::string& child_name() const override { return name_; }
   HANDLE handle() const { return file_.get(); }
+  const std::string& shown() const { return shown_; }
 
  private:
   UniqueHandle file_;
   std::string name_;
+  std::string shown_;  // the path it was opened by, for messages
 };
 
 class Win32ChildProcess : public ChildProcess {
@@ -257,7 +249,7 @@ Result<std::unique_ptr<InheritedFile>> Win32ProcessService::OpenForChild(const s
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return Status::Error(path + ": not a regular file", kNotARegularFile);
   }
-  return std::unique_ptr<InheritedFile>(new Win32InheritedFile(std::move(file)));
+  return std::unique_ptr<InheritedFile>(new Win32InheritedFile(std::move(file), path));
 }
 
 Result<std::unique_ptr<ErrorPipe>> Win32ProcessService::CreateErrorPipe() {
@@ -274,8 +266,19 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
       (request.input != nullptr && input == nullptr)) {
     return Status::Error("no pipe or program");
   }
+  // The child reads the input through a handle of its own, named where the
+  // arguments name the input.
+  UniqueHandle own_input;
+  std::vector<std::string> named = request.arguments;
+  if (input != nullptr) {
+    Result<UniqueHandle> own = OwnHandleOn(input->handle(), input->shown());
+    if (!own.ok()) return own.status();
+    own_input = std::move(own).value();
+    named =
+        NamingOwnHandle(std::move(named), input->child_name(), HandleDeviceName(own_input.get()));
+  }
   std::vector<std::wstring> arguments;
-  for (const std::string& argument : request.arguments) {
+  for (const std::string& argument : named) {
     std::optional<std::wstring> wide = SystemToWide(argument);
     if (!wide) return Status::Error(argument + ": not text in the active code page");
     arguments.push_back(*std::move(wide));
@@ -306,7 +309,7 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
     const InheritableWhileStarting inherited[] = {
         InheritableWhileStarting(null_device.get()),
         InheritableWhileStarting(error_pipe->write_end.get()),
-        InheritableWhileStarting(input != nullptr ? input->handle() : nullptr)};
+        InheritableWhileStarting(own_input.get())};
     // The program is named exactly: nothing is searched for and no extension
     // added. No console window opens for it. It is held until it is in the
     // job, so that nothing it starts escapes the job either.

@@ -15,7 +15,9 @@ namespace pagelark::win32 {
 class Win32ProcessService : public ProcessService {
  public:
   // CreateFile for reading, shared as a POSIX open is, a file on disk only;
-  // the child reads it as Ghostscript's %handle%NNNNNNNN.
+  // the child reads it as Ghostscript's %handle%NNNNNNNN. Each child started
+  // with it gets a handle of its own on the file, with its own position,
+  // and its name in place of child_name() in its arguments.
   Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) override;
   Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() override;
   Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,

@@ -60,5 +60,16 @@ TEST(MachineCapacity, FollowsTheProcessAffinityMask) {
   EXPECT_GT(restricted.available_memory, 0u);
 }
 
+// Read again before each run that would start beside others: the free
+// physical memory now, which Wine's figures bound (it keeps no job limits).
+TEST(MachineCapacity, AvailableMemoryIsWhatIsFreeNow) {
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof memory;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+  const std::uint64_t available = AvailableMemory();
+  EXPECT_GT(available, 0u);
+  EXPECT_LE(available, memory.ullTotalPhys);
+}
+
 }  // namespace
 }  // namespace pagelark::win32

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "core/runner.h"
@@ -242,8 +244,9 @@ TEST_F(ProcessForm, ChildReadsAndWritesOnlyTheNullDevice) {
 }
 
 // The child reads the file that was opened, under the name the handle
-// device gives it, even after another file has taken the name; only the
-// child it is handed to inherits it.
+// device gives it, even after another file has taken the name (or, where
+// the system opens the name again to give the child a handle of its own, as
+// Wine does, it is not started); only the child it is handed to inherits it.
 TEST_F(ProcessForm, OpenedInputIsWhatTheChildReads) {
   testing::win32::WinTempDir dir;
   testing::win32::WriteFile(dir / L"in.pdf", "#!fake-gs\nstderr the opened file\\n\n");
@@ -261,13 +264,62 @@ TEST_F(ProcessForm, OpenedInputIsWhatTheChildReads) {
   request.arguments = {StandInPath(), "-f" + name};
   request.input = opened->get();
   const CaptureResult capture = Run(request);
-  EXPECT_TRUE(capture.succeeded);
-  EXPECT_EQ(capture.text.str(), "the opened file\n");
+  if (capture.succeeded) {
+    EXPECT_EQ(capture.text.str(), "the opened file\n");
+  } else {
+    EXPECT_EQ(capture.text.str(), "");
+    EXPECT_NE(capture.start_failure.find("names another file"), std::string::npos)
+        << capture.start_failure;
+  }
   EXPECT_FALSE(Inheritable(NamedHandle(name))) << "left inheritable for the next child";
 
   // Not handed over, the name means nothing in the child.
   request.input = nullptr;
   EXPECT_EQ(Run(request).text.str(), "");
+}
+
+// Ghostscripts read one input at once (its page count, its whole run, its
+// page ranges): each child reads it whole from its start, at a position of
+// its own, however the other child's reading goes.
+TEST_F(ProcessForm, ChildrenReadingOneOpenedInputAtOnceEachReadItWhole) {
+  testing::win32::WinTempDir dir;
+  std::string content;
+  for (int line = 0; content.size() < 256 * 1024; ++line) {
+    content += "line " + std::to_string(line) + "\n";
+  }
+  testing::win32::WriteFile(dir / L"in.pdf", content);
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : content) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%zu %016llx ", content.size(),
+                static_cast<unsigned long long>(hash));
+
+  Result<std::unique_ptr<InheritedFile>> opened =
+      processes_.OpenForChild(testing::win32::ToSystem(Utf8(dir / L"in.pdf")));
+  ASSERT_TRUE(opened.ok()) << opened.reason();
+  SpawnRequest request;
+  request.arguments = {Utf8(DosPath(HANDLE_READER_PATH)), "-f" + (*opened)->child_name(), "10"};
+  request.input = opened->get();
+  CaptureResult captures[2];
+  std::vector<std::thread> readers;
+  for (CaptureResult& capture : captures) {
+    readers.emplace_back([&] {
+      RecordingMessageBoxes boxes;
+      capture = RunAndCapture(request, {processes_, boxes, [] {}});
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  unsigned long long spans[2][2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::string text = captures[i].text.str();
+    ASSERT_TRUE(captures[i].succeeded) << i << ": " << captures[i].start_failure << text;
+    EXPECT_EQ(text.substr(0, std::strlen(expected)), expected) << i;
+    std::sscanf(text.c_str() + std::min(text.size(), std::strlen(expected)), "%llu %llu",
+                &spans[i][0], &spans[i][1]);
+  }
+  // Each read while the other did.
+  EXPECT_LT(spans[0][0], spans[1][1]);
+  EXPECT_LT(spans[1][0], spans[0][1]);
 }
 
 TEST_F(ProcessForm, OnlyFilesOnDiskAreOpenedForTheChild) {
