@@ -53,11 +53,11 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   ParseCommandLine(job.Options, arguments, services.paths);
 
   // Ghostscript is looked for before anything the command line says is tested.
-  Result<GhostscriptSetup> setup =
+  Result<GhostscriptSetup, LookupFailure> setup =
       LocateGhostscript({services.files, services.registry, services.places});
   if (!setup.ok()) {
     services.diagnostics << "pagelark: " << setup.reason() << "\n";
-    if (setup.status().code() == kNoWorkFolder) {
+    if (setup.status().problem == LookupProblem::kNoWorkFolder) {
       // Ghostscript is not the trouble: say what is, where a user sees it.
       boxes.Show(setup.reason(), kStartupErrorCaption, MessageIcon::kError);
     } else {

@@ -55,7 +55,7 @@ Status SettingsStore::LoadAtStartup(ConversionOptions& options) {
   if (!key.ok()) {
     // The options keep their own defaults. Settings that are there but may
     // not be read are worth a word: nothing else tells the user why.
-    return key.status().code() == reg_error::kAccessDenied ? key.status() : Status::Ok();
+    return key.status().Is(ErrorKind::kAccessDenied) ? key.status() : Status::Ok();
   }
   ReadValues(**key, working);
   options.Dpi = working.dpi;

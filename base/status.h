@@ -6,16 +6,47 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace pagelark {
 
+// What kind of failure a Status is, where a caller must tell failures
+// apart; each platform form maps its own numbers (errno, GetLastError)
+// onto these once.
+enum class ErrorKind {
+  kOther,           // none of these: the reason says what
+  kNotFound,        // nothing is there
+  kAccessDenied,    // it is there, but not for this user
+  kNotRegularFile,  // a FIFO, a device, a folder, or a file larger than allowed
+  kDamaged,         // it is there, but cannot be read as what it should be
+  kTryLater,        // the system has no room for it just now (a process limit)
+};
+
 class [[nodiscard]] Status {
  public:
   static Status Ok() { return Status(); }
-  // code: the system's own number for the failure where a caller tells
-  // failures apart by it (a registry error, say); 0 when there is none.
-  static Status Error(std::string reason, long code = 0) { return Status(std::move(reason), code); }
+  // system_code: the system's own number for the failure, for a message
+  // that wants it; 0 when there is none.
+  static Status Error(std::string reason, ErrorKind kind = ErrorKind::kOther,
+                      long system_code = 0) {
+    return Status(std::move(reason), kind, system_code);
+  }
+  static Status NotFound(std::string reason, long system_code = 0) {
+    return Error(std::move(reason), ErrorKind::kNotFound, system_code);
+  }
+  static Status AccessDenied(std::string reason, long system_code = 0) {
+    return Error(std::move(reason), ErrorKind::kAccessDenied, system_code);
+  }
+  static Status NotRegularFile(std::string reason, long system_code = 0) {
+    return Error(std::move(reason), ErrorKind::kNotRegularFile, system_code);
+  }
+  static Status Damaged(std::string reason, long system_code = 0) {
+    return Error(std::move(reason), ErrorKind::kDamaged, system_code);
+  }
+  static Status TryLater(std::string reason, long system_code = 0) {
+    return Error(std::move(reason), ErrorKind::kTryLater, system_code);
+  }
 
   bool ok() const { return !reason_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -24,20 +55,28 @@ class [[nodiscard]] Status {
     static const std::string kNone;
     return reason_ ? *reason_ : kNone;
   }
-  long code() const { return code_; }
+  // kOther when ok().
+  ErrorKind kind() const { return kind_; }
+  // A failure of that kind.
+  bool Is(ErrorKind kind) const { return !ok() && kind_ == kind; }
+  long system_code() const { return system_code_; }
 
  private:
   Status() = default;
-  Status(std::string reason, long code) : reason_(std::move(reason)), code_(code) {}
+  Status(std::string reason, ErrorKind kind, long system_code)
+      : reason_(std::move(reason)), kind_(kind), system_code_(system_code) {}
   std::optional<std::string> reason_;
-  long code_ = 0;
+  ErrorKind kind_ = ErrorKind::kOther;
+  long system_code_ = 0;
 };
 
-template <typename T>
+// A value, or the failure E that says why there is none (a Status, or a
+// richer record of the caller's with reason()).
+template <typename T, typename E = Status>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}       // NOLINT: implicit by design
-  Result(Status error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(E error) : error_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -50,8 +89,16 @@ class [[nodiscard]] Result {
   T* operator->() { return &value(); }
   const T& operator*() const { return value(); }
   T& operator*() { return value(); }
-  const std::string& reason() const { return error_.reason(); }
-  const Status& status() const { return error_; }
+  // Empty when ok().
+  const std::string& reason() const {
+    static const std::string kNone;
+    return error_ ? error_->reason() : kNone;
+  }
+  // The failure; Status::Ok() (or E's default) when ok().
+  const E& status() const {
+    static const E kNone = NoFailure();
+    return error_ ? *error_ : kNone;
+  }
 
  private:
   void Checked() const {
@@ -60,9 +107,16 @@ class [[nodiscard]] Result {
       std::abort();
     }
   }
+  static E NoFailure() {
+    if constexpr (std::is_same_v<E, Status>) {
+      return Status::Ok();
+    } else {
+      return E{};
+    }
+  }
 
   std::optional<T> value_;
-  Status error_ = Status::Ok();
+  std::optional<E> error_;
 };
 
 }  // namespace pagelark

@@ -49,7 +49,7 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   Result<std::unique_ptr<InheritedFile>> opened = context.processes.OpenForChild(input);
   if (!opened.ok()) {
     return FailedInput(input,
-                       opened.status().code() == kNotARegularFile
+                       opened.status().Is(ErrorKind::kNotRegularFile)
                            ? context.texts.not_regular_body
                            : context.texts.open_failed_body + opened.reason(),
                        context.texts);

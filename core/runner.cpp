@@ -34,7 +34,7 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
   Result<std::unique_ptr<ChildProcess>> started =
       services.processes.Start(request, std::move(pipe).value());
   if (!started.ok()) {
-    if (services.hand_back_refused_start && started.status().code() == kStartRefusedForNow) {
+    if (services.hand_back_refused_start && started.status().Is(ErrorKind::kTryLater)) {
       capture.refused_for_now = true;
       return capture;
     }

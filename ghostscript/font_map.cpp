@@ -6,8 +6,10 @@
 
 namespace pagelark {
 
-Status PrepareFontMap(FileSystem& files, const Places& places, const std::string& folder,
-                      const std::string& version, const std::string& work_folder) {
+Result<std::string, FontMapFailure> PrepareFontMap(FileSystem& files, const Places& places,
+                                                   const std::string& folder,
+                                                   const std::string& version,
+                                                   const std::string& work_folder) {
   std::optional<std::string> source;
   for (const std::string& candidate : places.FontMapCandidates(folder, version)) {
     if (files.Exists(candidate) && !files.IsDirectory(candidate)) {
@@ -15,17 +17,19 @@ Status PrepareFontMap(FileSystem& files, const Places& places, const std::string
       break;
     }
   }
-  if (!source) return Status::Error("no font map (cidfmap) in " + folder, kFontMapNotReadable);
+  if (!source) {
+    return FontMapFailure{FontMapProblem::kNotReadable, "no font map (cidfmap) in " + folder};
+  }
   Result<std::string> content = files.ReadFile(*source);
-  if (!content.ok()) return Status::Error(content.reason(), kFontMapNotReadable);
+  if (!content.ok()) return FontMapFailure{FontMapProblem::kNotReadable, content.reason()};
   // Written whole and renamed into place: a Ghostscript that another
   // instance starts meanwhile reads the old map or the new one. Every run
   // writes it again, so it is not worth a disk flush.
   const std::string copy = JoinPath(places.path_style(), work_folder, "cidfmap");
   if (Status written = files.ReplaceCache(copy, *content + FontAliasBlock(), 0600); !written.ok()) {
-    return Status::Error(written.reason(), kFontMapNotWritten);
+    return FontMapFailure{FontMapProblem::kNotWritten, written.reason()};
   }
-  return Status::Ok();
+  return copy;
 }
 
 }  // namespace pagelark

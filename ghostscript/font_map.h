@@ -10,13 +10,23 @@
 
 namespace pagelark {
 
-// The codes of PrepareFontMap's failures.
-inline constexpr long kFontMapNotReadable = 1;  // the installation's own map
-inline constexpr long kFontMapNotWritten = 2;   // the work folder's copy
+// Why the font map could not be made, beside the reason.
+enum class FontMapProblem {
+  kNotReadable,  // the installation's own map
+  kNotWritten,   // the work folder's copy
+};
+
+struct FontMapFailure {
+  FontMapProblem problem = FontMapProblem::kNotReadable;
+  std::string why;
+  const std::string& reason() const { return why; }
+};
 
 // Reads the first font map the installation has and writes it, with the
-// alias block appended, as the work folder's "cidfmap".
-Status PrepareFontMap(FileSystem& files, const Places& places, const std::string& folder,
-                      const std::string& version, const std::string& work_folder);
+// alias block appended, as the work folder's "cidfmap"; the path written.
+Result<std::string, FontMapFailure> PrepareFontMap(FileSystem& files, const Places& places,
+                                                   const std::string& folder,
+                                                   const std::string& version,
+                                                   const std::string& work_folder);
 
 }  // namespace pagelark

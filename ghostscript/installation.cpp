@@ -48,27 +48,30 @@ double ParseVersionNumber(std::string_view name) {
   return negative ? -value : value;
 }
 
-Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
+Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& services) {
+  const auto no_ghostscript = [](std::string why) {
+    return LookupFailure{LookupProblem::kNoUsableGhostscript, std::move(why)};
+  };
   FileSystem& files = services.files;
   const Places& places = services.places;
   GhostscriptSetup setup;
   Result<WorkFolder> work = OpenWorkFolder(files, places);
   if (!work.ok()) {
-    return Status::Error("作業フォルダを作成できません: " + work.reason(), kNoWorkFolder);
+    return LookupFailure{LookupProblem::kNoWorkFolder,
+                         "作業フォルダを作成できません: " + work.reason()};
   }
   setup.work_folder = std::move(work).value();
   setup.temporary_variables = places.TemporaryFolderVariables();
 
   const std::optional<std::string> fonts = places.FontsFolder();
   if (!fonts) {
-    return Status::Error("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")",
-                         kNoUsableGhostscript);
+    return no_ghostscript("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")");
   }
   setup.fonts_folder = *fonts;
 
   Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
   if (!key.ok()) {
-    return Status::Error("Ghostscript が" + places.InstallationsOrigin(), kNoUsableGhostscript);
+    return no_ghostscript("Ghostscript が" + places.InstallationsOrigin());
   }
 
   std::string best_name;
@@ -82,41 +85,37 @@ Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
     }
   }
   if (best_name.empty()) {
-    return Status::Error("バージョン番号の読める Ghostscript が登録されていません",
-                         kNoUsableGhostscript);
+    return no_ghostscript("バージョン番号の読める Ghostscript が登録されていません");
   }
 
   Result<RegistryKeyPtr> subkey = (*key)->OpenSubkey(best_name);
   if (!subkey.ok()) {
-    return Status::Error("Ghostscript " + best_name + " の登録を開けません", kNoUsableGhostscript);
+    return no_ghostscript("Ghostscript " + best_name + " の登録を開けません");
   }
   // The folder must fit a path and its terminating zero.
   const std::optional<RegValue> folder = (*subkey)->Read("");
   if (!folder || folder->bytes.size() > MaxPathLength(places.path_style()) + 1) {
-    return Status::Error(
-        "Ghostscript " + best_name + " のインストール先が登録されていないか、長すぎます",
-        kNoUsableGhostscript);
+    return no_ghostscript("Ghostscript " + best_name +
+                          " のインストール先が登録されていないか、長すぎます");
   }
   setup.folder = std::string(folder->bytes.c_str());
   setup.version = best_name;
   setup.program = places.GhostscriptProgram(setup.folder);
   // A relative folder would name a program of whatever the current folder is.
   if (!IsAbsolutePath(places.path_style(), setup.program)) {
-    return Status::Error(
-        "Ghostscript " + best_name + " のインストール先が絶対パスではありません: " + setup.folder,
-        kNoUsableGhostscript);
+    return no_ghostscript("Ghostscript " + best_name +
+                          " のインストール先が絶対パスではありません: " + setup.folder);
   }
 
-  if (Status map =
+  if (const Result<std::string, FontMapFailure> map =
           PrepareFontMap(files, places, setup.folder, setup.version, setup.work_folder.path);
       !map.ok()) {
-    if (map.code() == kFontMapNotWritten) {
-      return Status::Error("フォントマップを作業フォルダ " + setup.work_folder.path +
-                               " に書き込めません: " + map.reason(),
-                           kNoWorkFolder);
+    if (map.status().problem == FontMapProblem::kNotWritten) {
+      return LookupFailure{LookupProblem::kNoWorkFolder, "フォントマップを作業フォルダ " +
+                                                             setup.work_folder.path +
+                                                             " に書き込めません: " + map.reason()};
     }
-    return Status::Error("Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません",
-                         kNoUsableGhostscript);
+    return no_ghostscript("Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません");
   }
   return setup;
 }

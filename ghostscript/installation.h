@@ -50,15 +50,21 @@ struct GhostscriptSetup {
 // exponent, up to the first character that does not fit; 0 without a number.
 double ParseVersionNumber(std::string_view name);
 
-// Why the lookup failed, as the code of its Status.
-enum LookupFailure : long {
-  kNoUsableGhostscript = 1,  // none installed, or one that cannot be used
-  kNoWorkFolder = 2,         // no folder to work in, or the font map cannot be written there
+// Why the lookup failed.
+enum class LookupProblem {
+  kNoUsableGhostscript,  // none installed, or one that cannot be used
+  kNoWorkFolder,         // no folder to work in, or the font map cannot be written there
 };
 
-// Everything is ready, or the reason why not (in Japanese, for the user).
-// A work folder made before the failure stays on disk for the next run.
-Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services);
+struct LookupFailure {
+  LookupProblem problem = LookupProblem::kNoUsableGhostscript;
+  std::string why;  // in Japanese, for the user
+  const std::string& reason() const { return why; }
+};
+
+// Everything is ready, or the problem and its reason. A work folder made
+// before the failure stays on disk for the next run.
+Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& services);
 
 // Deletes the work folder when no other instance uses it.
 Status RemoveWorkFolder(FileSystem& files, GhostscriptSetup& setup);

@@ -103,11 +103,9 @@ class ProcessService {
   virtual bool TerminationRequested() = 0;
 };
 
-// The code of OpenForChild's failure for a file that exists but is not a
-// regular file (a FIFO, a device, a socket).
-inline constexpr long kNotARegularFile = 1;
-// The code of Start's failure when the system has no room for another
-// process just now (a process limit): one may start once another ends.
-inline constexpr long kStartRefusedForNow = 2;
+// OpenForChild fails as kNotRegularFile for a file that exists but is not a
+// regular file (a FIFO, a device, a socket); Start as kTryLater when the
+// system has no room for another process just now (a process limit): one
+// may start once another ends.
 
 }  // namespace pagelark

@@ -1,7 +1,8 @@
 # The Windows build's tests, run under Wine (the toolchain file makes Wine
 # the emulator; scripts/test-windows.sh gives it a fresh prefix and a
-# display). Debian has no mingw GoogleTest: its sources are built here.
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+# display). Debian has no mingw GoogleTest: its sources (and GoogleMock's, for
+# its matchers) are built here.
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -19,7 +20,7 @@ target_compile_definitions(pagelark_wine_support PUBLIC UNICODE _UNICODE NOMINMA
   PAGELARK_PROGRAM_PATH="$<TARGET_FILE:pagelark>"
   PAGELARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   PAGELARK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-target_link_libraries(pagelark_wine_support PUBLIC gtest advapi32 gdi32 user32)
+target_link_libraries(pagelark_wine_support PUBLIC gtest gmock advapi32 gdi32 user32)
 
 # The tests of the logic that no system changes, with the active code page
 # UTF-8, as the Linux suite's locale.
@@ -40,7 +41,7 @@ add_executable(pagelark_neutral_tests
 )
 target_include_directories(pagelark_neutral_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The code page comes from the Win32 form, below the logic that uses it.
-target_link_libraries(pagelark_neutral_tests PRIVATE pagelark_app pagelark_core pagelark_win32 gtest
+target_link_libraries(pagelark_neutral_tests PRIVATE pagelark_app pagelark_core pagelark_win32 gtest gmock
   gtest_main)
 add_test(NAME neutral COMMAND pagelark_neutral_tests)
 

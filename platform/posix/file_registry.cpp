@@ -36,7 +36,7 @@ class FileKey : public RegistryKey {
   Result<RegistryKeyPtr> OpenSubkey(std::string_view name) override {
     const std::string path = path_ + "\\" + std::string(name);
     if (snapshot_->FindKey(path) == nullptr) {
-      return Status::Error("no key " + path, reg_error::kFileNotFound);
+      return Status::Error("no key " + path, ErrorKind::kNotFound);
     }
     return RegistryKeyPtr(
         new FileKey(registry_, root_, NormalizeKeyPath(path), snapshot_, false, false));
@@ -59,7 +59,7 @@ class FileKey : public RegistryKey {
   }
 
   Status Commit() override {
-    if (!writable_) return Status::Error("key opened for reading", reg_error::kAccessDenied);
+    if (!writable_) return Status::Error("key opened for reading", ErrorKind::kAccessDenied);
     Status written = registry_.Commit(path_, pending_);
     if (written.ok()) pending_.clear();
     return written;
@@ -89,7 +89,7 @@ FileRegistry::Loaded FileRegistry::Load(RegRoot root) {
   Loaded loaded;
   auto hive = std::make_shared<Hive>(RootName(root));
   Result<std::string> text = files_.ReadFile(path, kHiveSizeLimit);
-  if (text.ok() || text.status().code() != file_error::kNotFound) {
+  if (text.ok() || text.status().kind() != ErrorKind::kNotFound) {
     Result<Hive> parsed =
         text.ok() ? ParseHive(*text, RootName(root)) : Result<Hive>(text.status());
     if (parsed.ok()) {
@@ -97,8 +97,8 @@ FileRegistry::Loaded FileRegistry::Load(RegRoot root) {
     } else if (root == RegRoot::kCurrentUser) {
       // A file we may not read is not damaged: it is left alone. Anything
       // else that is not a hive (garbage, a FIFO, a device, a huge file) is.
-      loaded.state = text.status().code() == file_error::kAccessDenied ? Loaded::kUnreadable
-                                                                       : Loaded::kDamaged;
+      loaded.state =
+          text.status().Is(ErrorKind::kAccessDenied) ? Loaded::kUnreadable : Loaded::kDamaged;
       loaded.reason = parsed.reason();
       return loaded;
     }
@@ -120,14 +120,14 @@ FileRegistry::Loaded FileRegistry::Load(RegRoot root) {
 Result<RegistryKeyPtr> FileRegistry::Open(RegRoot root, std::string_view path) {
   Loaded loaded = Load(root);
   if (loaded.state == Loaded::kUnreadable) {
-    return Status::Error(loaded.reason, reg_error::kAccessDenied);
+    return Status::Error(loaded.reason, ErrorKind::kAccessDenied);
   }
   if (loaded.state == Loaded::kDamaged) {
     return Status::Error(user_hive_ + ": the settings file cannot be read: " + loaded.reason,
-                         reg_error::kBadDatabase);
+                         ErrorKind::kDamaged);
   }
   if (loaded.hive->FindKey(path) == nullptr) {
-    return Status::Error("no key " + std::string(path), reg_error::kFileNotFound);
+    return Status::Error("no key " + std::string(path), ErrorKind::kNotFound);
   }
   return RegistryKeyPtr(
       new FileKey(*this, root, NormalizeKeyPath(path), std::move(loaded.hive), false, false));
@@ -135,11 +135,11 @@ Result<RegistryKeyPtr> FileRegistry::Open(RegRoot root, std::string_view path) {
 
 Result<RegistryKeyPtr> FileRegistry::Create(RegRoot root, std::string_view path) {
   if (root != RegRoot::kCurrentUser) {
-    return Status::Error("the machine's registry is read only", reg_error::kAccessDenied);
+    return Status::Error("the machine's registry is read only", ErrorKind::kAccessDenied);
   }
   Loaded loaded = Load(root);
   if (loaded.state == Loaded::kUnreadable) {
-    return Status::Error(loaded.reason, reg_error::kAccessDenied);
+    return Status::Error(loaded.reason, ErrorKind::kAccessDenied);
   }
   // A damaged hive is set aside when the key is committed, and starts over.
   std::shared_ptr<const Hive> snapshot =
@@ -156,7 +156,7 @@ Status FileRegistry::Commit(const std::string& key_path,
   if (!lock.ok()) return lock.status();
   Loaded current = Load(RegRoot::kCurrentUser);
   if (current.state == Loaded::kUnreadable) {
-    return Status::Error(current.reason, reg_error::kAccessDenied);
+    return Status::Error(current.reason, ErrorKind::kAccessDenied);
   }
   // A hive that is a link (a dotfile manager's) is written where it leads,
   // and stays a link; but only to a file, or to where none is yet. A link

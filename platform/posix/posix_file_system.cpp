@@ -111,19 +111,20 @@ Result<std::string> PosixFileSystem::CurrentDirectory() {
 Result<std::string> PosixFileSystem::ReadFile(const std::string& path, std::size_t limit) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.valid()) {
-    const long code = errno == ENOENT                     ? file_error::kNotFound
-                      : errno == EACCES || errno == EPERM ? file_error::kAccessDenied
-                                                          : 0;
-    return Status::Error(ErrnoReason("open", path), code);
+    const int error = errno;
+    const ErrorKind kind = error == ENOENT                     ? ErrorKind::kNotFound
+                           : error == EACCES || error == EPERM ? ErrorKind::kAccessDenied
+                                                               : ErrorKind::kOther;
+    return Status::Error(ErrnoReason("open", path), kind, error);
   }
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return Status::Error(ErrnoReason("fstat", path));
   if (!S_ISREG(info.st_mode)) {
-    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   }
   if (static_cast<std::uint64_t>(info.st_size) > limit) {
     return Status::Error(path + ": larger than " + std::to_string(limit) + " bytes",
-                         file_error::kNotRegular);
+                         ErrorKind::kNotRegularFile);
   }
   std::string content;
   char buffer[65536];
@@ -135,7 +136,7 @@ Result<std::string> PosixFileSystem::ReadFile(const std::string& path, std::size
     content.append(buffer, static_cast<std::size_t>(n));
     if (content.size() > limit) {
       return Status::Error(path + ": larger than " + std::to_string(limit) + " bytes",
-                           file_error::kNotRegular);
+                           ErrorKind::kNotRegularFile);
     }
   }
 }

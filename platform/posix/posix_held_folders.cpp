@@ -189,7 +189,7 @@ Result<std::string> PosixFileSystem::ReadAtIn(const HeldFolder& folder, const st
   if (!fd.valid()) return Status::Error(ErrnoReason("open", shown));
   struct stat info;
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return Status::Error(shown + ": not a regular file", file_error::kNotRegular);
+    return Status::Error(shown + ": not a regular file", ErrorKind::kNotRegularFile);
   }
   std::string bytes(std::min<std::size_t>(length, 1 << 20), '\0');
   std::size_t done = 0;

@@ -221,7 +221,8 @@ Result<std::unique_ptr<InheritedFile>> PosixProcessService::OpenForChild(const s
   if (!fd.valid()) return Status::Error(Errno(path, errno));
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return Status::Error(Errno(path, errno));
-  if (!S_ISREG(info.st_mode)) return Status::Error(path + ": not a regular file", kNotARegularFile);
+  if (!S_ISREG(info.st_mode))
+    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   fd = AboveChildDescriptors(std::move(fd));
@@ -266,7 +267,8 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int error = errno;
-    return Status::Error(Errno("fork", error), error == EAGAIN ? kStartRefusedForNow : 0);
+    return Status::Error(Errno("fork", error),
+                         error == EAGAIN ? ErrorKind::kTryLater : ErrorKind::kOther, error);
   }
   if (pid == 0) {
     BecomeChild(parent, null_device.get(), error_pipe->write_end.get(),

@@ -13,6 +13,7 @@
 
 #include "base/path_rules.h"
 #include "platform/win32/access_lists.h"
+#include "platform/win32/error_kind.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -335,25 +336,21 @@ Result<std::string> Win32FileSystem::ReadFile(const std::string& path, std::size
   if (!wide.ok()) return wide.status();
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   }
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
-    const long code = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                          ? file_error::kNotFound
-                      : error == ERROR_ACCESS_DENIED ? file_error::kAccessDenied
-                                                     : 0;
-    return Status::Error(ErrorReason(error, "open", path), code);
+    return Status::Error(ErrorReason(error, "open", path), KindOf(error), error);
   }
   LARGE_INTEGER size = {};
   if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
-    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   }
   const std::string too_large = path + ": larger than " + std::to_string(limit) + " bytes";
   if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
-    return Status::Error(too_large, file_error::kNotRegular);
+    return Status::Error(too_large, ErrorKind::kNotRegularFile);
   }
   std::string content;
   std::string chunk(65536, '\0');
@@ -364,7 +361,7 @@ Result<std::string> Win32FileSystem::ReadFile(const std::string& path, std::size
     }
     if (read == 0) return content;
     content.append(chunk, 0, read);
-    if (content.size() > limit) return Status::Error(too_large, file_error::kNotRegular);
+    if (content.size() > limit) return Status::Error(too_large, ErrorKind::kNotRegularFile);
   }
 }
 

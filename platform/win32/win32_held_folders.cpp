@@ -190,7 +190,8 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const Held
   make_inner.security = access->descriptor();
   if (!OpenRelative(held->handle(), *wide_inner, make_inner).valid()) {
     const Status failed = Status::Error(LastErrorReason("mkdir", Inside(*held, inner)));
-    RemoveMade(held_parent->handle(), *held);
+    // The empty folder goes if it can; the mkdir's failure is the reason.
+    static_cast<void>(RemoveMade(held_parent->handle(), *held));
     return failed;
   }
   return std::unique_ptr<HeldFolder>(std::move(held));
@@ -217,7 +218,8 @@ Result<std::string> Win32FileSystem::ReadAtIn(const HeldFolder& folder, const st
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_CANT_ACCESS_FILE) {
-      return Status::Error(shown + ": not a regular file in the folder", file_error::kNotRegular);
+      return Status::Error(shown + ": not a regular file in the folder",
+                           ErrorKind::kNotRegularFile);
     }
     return Status::Error(ErrorReason(error, "open", shown));
   }
@@ -239,7 +241,7 @@ Status Win32FileSystem::RenameBetween(const HeldFolder& from_folder, const std::
     const DWORD error = ::GetLastError();
     if (error == ERROR_CANT_ACCESS_FILE) {
       return Status::Error(Inside(from_folder, from) + ": not a regular file in the folder",
-                           file_error::kNotRegular);
+                           ErrorKind::kNotRegularFile);
     }
     return Status::Error(ErrorReason(error, "open", Inside(from_folder, from)));
   }

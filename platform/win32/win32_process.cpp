@@ -10,6 +10,7 @@
 #include "platform/win32/child_folder.h"
 #include "platform/win32/child_input.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/error_kind.h"
 #include "platform/win32/error_pipe.h"
 #include "platform/win32/termination_watch.h"
 #include "platform/win32/wide_text.h"
@@ -113,23 +114,6 @@ UniqueHandle NullDevice() {
   return UniqueHandle(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                     nullptr));
-}
-
-// The system had no room for another process just now (memory, commit,
-// kernel resources, a job's or a quota's limit on processes, threads): one
-// may start once another has ended.
-bool RefusedForNow(DWORD error) {
-  switch (error) {
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-    case ERROR_NO_SYSTEM_RESOURCES:
-    case ERROR_COMMITMENT_LIMIT:
-    case ERROR_NOT_ENOUGH_QUOTA:
-    case ERROR_MAX_THRDS_REACHED:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The job every child is put in: it is closed only when the program ends,
@@ -247,7 +231,7 @@ Result<std::unique_ptr<InheritedFile>> Win32ProcessService::OpenForChild(const s
   if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(file.get(), &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::Error(path + ": not a regular file", kNotARegularFile);
+    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   }
   return std::unique_ptr<InheritedFile>(new Win32InheritedFile(std::move(file), path));
 }
@@ -318,8 +302,8 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
                           environment->data(), folder ? folder->c_str() : nullptr, &startup,
                           &started)) {
       const DWORD error = ::GetLastError();
-      return Status::Error(ErrorReason(error, "CreateProcess", request.arguments[0]),
-                           RefusedForNow(error) ? kStartRefusedForNow : 0);
+      return Status::Error(ErrorReason(error, "CreateProcess", request.arguments[0]), KindOf(error),
+                           error);
     }
   }
   if (HANDLE job = ChildrenJob()) ::AssignProcessToJobObject(job, started.hProcess);

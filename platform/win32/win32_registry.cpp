@@ -9,6 +9,7 @@
 
 #include "platform/win32/unique_handle.h"
 
+#include "platform/win32/error_kind.h"
 #include "platform/win32/wide_text.h"
 
 namespace pagelark::win32 {
@@ -65,7 +66,7 @@ std::optional<std::vector<BYTE>> StringData(const std::string& bytes) {
 
 Status KeyError(LONG error, const std::string& what, std::string_view path) {
   return Status::Error(ErrorReason(static_cast<unsigned long>(error), what, std::string(path)),
-                       error);
+                       KindOf(static_cast<DWORD>(error)), error);
 }
 
 class Win32Key : public RegistryKey {
@@ -104,7 +105,7 @@ class Win32Key : public RegistryKey {
   Result<RegistryKeyPtr> OpenSubkey(std::string_view name) override {
     const std::optional<std::wstring> wide = SystemToWide(name);
     if (!wide || key_ == nullptr) {
-      return Status::Error("no key " + std::string(name), ERROR_FILE_NOT_FOUND);
+      return Status::NotFound("no key " + std::string(name), ERROR_FILE_NOT_FOUND);
     }
     HKEY subkey = nullptr;
     const LONG result = ::RegOpenKeyExW(key_, wide->c_str(), 0, KEY_READ | kView, &subkey);
@@ -146,7 +147,7 @@ class Win32Key : public RegistryKey {
   }
 
   Status Commit() override {
-    if (!writable_) return Status::Error("key opened for reading", ERROR_ACCESS_DENIED);
+    if (!writable_) return Status::AccessDenied("key opened for reading", ERROR_ACCESS_DENIED);
     // The values are written one by one: commits of this user's instances
     // take turns, so that two writers leave the last writer's whole set.
     UniqueHandle turn(::CreateMutexW(nullptr, FALSE, L"Local\\PagelarkRegistryCommit"));
@@ -176,7 +177,7 @@ class Win32Key : public RegistryKey {
         data.emplace(value.bytes.begin(), value.bytes.end());
       }
       if (!wide_name || !data) {
-        return Status::Error(name + ": not text in the active code page", ERROR_INVALID_DATA);
+        return Status::Damaged(name + ": not text in the active code page", ERROR_INVALID_DATA);
       }
       const LONG result = ::RegSetValueExW(key_, wide_name->c_str(), 0, value.type, data->data(),
                                            static_cast<DWORD>(data->size()));
@@ -198,7 +199,7 @@ class Win32Key : public RegistryKey {
 
 Result<RegistryKeyPtr> Win32Registry::Open(RegRoot root, std::string_view path) {
   const std::optional<std::wstring> wide = SystemToWide(path);
-  if (!wide) return Status::Error("no key " + std::string(path), ERROR_FILE_NOT_FOUND);
+  if (!wide) return Status::NotFound("no key " + std::string(path), ERROR_FILE_NOT_FOUND);
   HKEY key = nullptr;
   const LONG result = ::RegOpenKeyExW(RootKey(root), wide->c_str(), 0, KEY_READ | kView, &key);
   if (result != ERROR_SUCCESS) return KeyError(result, "RegOpenKeyEx", path);

@@ -128,10 +128,10 @@ TEST_F(Settings, KeyThatCannotBeOpenedLeavesTheDefaults) {
   class Refusing : public Registry {
    public:
     Result<RegistryKeyPtr> Open(RegRoot, std::string_view) override {
-      return Status::Error("refused", reg_error::kAccessDenied);
+      return Status::Error("refused", ErrorKind::kAccessDenied);
     }
     Result<RegistryKeyPtr> Create(RegRoot, std::string_view) override {
-      return Status::Error("refused", reg_error::kAccessDenied);
+      return Status::Error("refused", ErrorKind::kAccessDenied);
     }
   } refusing;
   ConversionOptions options;

@@ -42,15 +42,15 @@ TEST_P(FileSystemContract, ReadFileGivesTheWholeFileOrWhyNot) {
   struct Case {
     std::string path;
     std::size_t limit;
-    long code;
-  } cases[] = {{At("missing"), 64, file_error::kNotFound},
-               {At("folder"), 64, file_error::kNotRegular},
-               {At("data"), 2, file_error::kNotRegular}};
+    ErrorKind kind;
+  } cases[] = {{At("missing"), 64, ErrorKind::kNotFound},
+               {At("folder"), 64, ErrorKind::kNotRegularFile},
+               {At("data"), 2, ErrorKind::kNotRegularFile}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
     const Result<std::string> read = files().ReadFile(c.path, c.limit);
     EXPECT_FALSE(read.ok());
-    EXPECT_EQ(read.status().code(), c.code) << read.reason();
+    EXPECT_EQ(read.status().kind(), c.kind) << read.reason();
     EXPECT_FALSE(read.reason().empty());
   }
 }

@@ -44,7 +44,8 @@ class AliasBlock : public ::testing::Test {
     host_.environment.variables = {{"XDG_RUNTIME_DIR", dir_ / "run"},
                                    {"XDG_DATA_DIRS", "/usr/share"}};
     host_.NewRegistry();
-    setup_ = std::make_unique<Result<GhostscriptSetup>>(LocateGhostscript(host_.Lookup()));
+    setup_ = std::make_unique<Result<GhostscriptSetup, LookupFailure>>(
+        LocateGhostscript(host_.Lookup()));
     ASSERT_TRUE(setup_->ok()) << setup_->reason();
     options_.Format = 3;
     options_.Dpi = 30;
@@ -77,7 +78,7 @@ class AliasBlock : public ::testing::Test {
   std::string installation_;
   testing::TestHost host_{dir_.path()};
   ConversionOptions options_;
-  std::unique_ptr<Result<GhostscriptSetup>> setup_;
+  std::unique_ptr<Result<GhostscriptSetup, LookupFailure>> setup_;
 };
 
 TEST_F(AliasBlock, PostScriptAskingForTheJapaneseNameGetsMsMincho) {

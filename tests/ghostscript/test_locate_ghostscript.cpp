@@ -80,7 +80,7 @@ class Locate : public ::testing::Test {
     WriteFile(dir_ / "machine.reg", text);
   }
   // A lookup on a fresh registry, with these installations found on the system.
-  Result<GhostscriptSetup> Lookup(std::vector<FoundInstallation> found = {}) {
+  Result<GhostscriptSetup, LookupFailure> Lookup(std::vector<FoundInstallation> found = {}) {
     counting_ = std::make_unique<CountingRegistry>(host_.NewRegistry(std::move(found)));
     return LocateGhostscript({host_.files, *counting_, host_.places});
   }
@@ -110,7 +110,7 @@ TEST_F(Locate, ChoosesTheHighestVersionByNumber) {
     std::vector<std::pair<std::string, std::optional<std::string>>> subkeys;
     for (const std::string& name : c.names) subkeys.push_back({name, Install(name)});
     Register(subkeys);
-    const Result<GhostscriptSetup> setup = Lookup();
+    const Result<GhostscriptSetup, LookupFailure> setup = Lookup();
     ASSERT_EQ(setup.ok(), !c.chosen.empty()) << c.chosen;
     if (!c.chosen.empty()) {
       EXPECT_EQ(setup->folder, dir_ / ("gs/" + c.chosen));
@@ -123,7 +123,7 @@ TEST_F(Locate, ChoosesTheHighestVersionByNumber) {
 TEST_F(Locate, TheBestSubkeyAloneIsTried) {
   // The highest has no default value: no falling back to a lower one.
   Register({{"9.56", Install("9.56")}, {"10.01", std::nullopt}});
-  Result<GhostscriptSetup> setup = Lookup();
+  Result<GhostscriptSetup, LookupFailure> setup = Lookup();
   ASSERT_FALSE(setup.ok());
   EXPECT_EQ(setup.reason(), "Ghostscript 10.01 のインストール先が登録されていないか、長すぎます");
   EXPECT_TRUE(Exists(WorkFolder()));
@@ -140,7 +140,7 @@ TEST_F(Locate, TheBestSubkeyAloneIsTried) {
 TEST_F(Locate, NoFontsFolderFailsBeforeTheRegistryIsOpened) {
   Register({{"10.01", Install("10.01")}});
   host_.environment.variables["XDG_DATA_DIRS"] = dir_ / "nowhere";
-  const Result<GhostscriptSetup> setup = Lookup();
+  const Result<GhostscriptSetup, LookupFailure> setup = Lookup();
   ASSERT_FALSE(setup.ok());
   EXPECT_EQ(setup.reason(), "フォントフォルダが見つかりません ($XDG_DATA_DIRS の fonts)");
   EXPECT_EQ(counting_->opens, 0);
@@ -164,7 +164,7 @@ TEST_F(Locate, RegisteredHigherVersionWinsOverThePathAndDebiansGhostscriptNeedsN
   ASSERT_FALSE(found.empty());
   host_.environment.variables["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
 
-  Result<GhostscriptSetup> setup = Lookup(found);
+  Result<GhostscriptSetup, LookupFailure> setup = Lookup(found);
   ASSERT_TRUE(setup.ok()) << setup.reason();
   EXPECT_EQ(setup->folder, "/usr");
   EXPECT_EQ(setup->program, "/usr/bin/gs");
@@ -183,7 +183,7 @@ TEST_F(Locate, WorkFolderLivesFromTheLookupToItsRemoval) {
   EXPECT_TRUE(Exists(work)) << "left for the next run after a failed lookup";
 
   Register({{"10.01", Install("10.01")}});
-  Result<GhostscriptSetup> setup = Lookup();
+  Result<GhostscriptSetup, LookupFailure> setup = Lookup();
   ASSERT_TRUE(setup.ok());
   EXPECT_EQ(setup->work_folder.path, work);
   EXPECT_EQ(setup->Folders().work, work);
@@ -201,14 +201,14 @@ TEST_F(Locate, WorkFolderLivesFromTheLookupToItsRemoval) {
 
 TEST_F(Locate, TwoInstancesNeverDeleteWhatTheOtherUses) {
   Register({{"10.01", Install("10.01")}});
-  Result<GhostscriptSetup> first = Lookup();
-  Result<GhostscriptSetup> second = Lookup();
+  Result<GhostscriptSetup, LookupFailure> first = Lookup();
+  Result<GhostscriptSetup, LookupFailure> second = Lookup();
   ASSERT_TRUE(first.ok());
   ASSERT_TRUE(second.ok());
   const std::string map = WorkFolder() + "/cidfmap";
   EXPECT_TRUE(RemoveWorkFolder(host_.files, *first).ok());
   EXPECT_TRUE(Exists(map)) << "the second instance still uses it";
-  Result<GhostscriptSetup> third = Lookup();
+  Result<GhostscriptSetup, LookupFailure> third = Lookup();
   ASSERT_TRUE(third.ok());
   EXPECT_TRUE(RemoveWorkFolder(host_.files, *second).ok());
   EXPECT_TRUE(Exists(map));
@@ -253,7 +253,7 @@ TEST_F(Locate, WorkFolderRefusesWhatIsNotTheUsersOwn) {
     }
     struct stat refused_before {};
     lstat(base.c_str(), &refused_before);
-    Result<GhostscriptSetup> setup = Lookup();
+    Result<GhostscriptSetup, LookupFailure> setup = Lookup();
     // Refused, never followed or changed; this run goes on in a fresh
     // folder of its own in the temporary folder, and says why.
     ASSERT_TRUE(setup.ok()) << c.name << ": " << setup.reason();
@@ -282,7 +282,7 @@ TEST_F(Locate, AWorkFolderWhosePathHoldsTheListSeparatorIsNeverMade) {
   testing::MakeDirs(dir_ / "run:with colon");
   chmod((dir_ / "run:with colon").c_str(), 0700);
   host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
-  Result<GhostscriptSetup> setup = Lookup();
+  Result<GhostscriptSetup, LookupFailure> setup = Lookup();
   ASSERT_TRUE(setup.ok()) << setup.reason();
   EXPECT_THAT(setup->work_folder.notice,
               ::testing::HasSubstr("\":\" を含むパスは Ghostscript に渡せません"))
@@ -299,9 +299,9 @@ TEST_F(Locate, WithoutAnyPrivateFolderTheReasonNamesBothPlaces) {
   chmod((dir_ / "run:with colon").c_str(), 0700);
   host_.environment.variables["XDG_RUNTIME_DIR"] = dir_ / "run:with colon";
   host_.environment.variables["TMPDIR"] = dir_ / "no such folder";
-  const Result<GhostscriptSetup> setup = Lookup();
+  const Result<GhostscriptSetup, LookupFailure> setup = Lookup();
   ASSERT_FALSE(setup.ok());
-  EXPECT_EQ(setup.status().code(), kNoWorkFolder);
+  EXPECT_EQ(setup.status().problem, LookupProblem::kNoWorkFolder);
   EXPECT_EQ(setup.reason().rfind("作業フォルダを作成できません: ", 0), 0u) << setup.reason();
   EXPECT_THAT(setup.reason(), ::testing::HasSubstr(dir_ / "no such folder")) << setup.reason();
 }
@@ -311,7 +311,7 @@ TEST_F(Locate, PerUserFolderUnderTheTemporaryFolderWithoutARuntimeFolder) {
   host_.environment.variables["TMPDIR"] = dir_ / "tmp/";
   testing::MakeDirs(dir_ / "tmp");
   Register({{"10.01", Install("10.01")}});
-  const Result<GhostscriptSetup> setup = Lookup();
+  const Result<GhostscriptSetup, LookupFailure> setup = Lookup();
   ASSERT_TRUE(setup.ok());
   EXPECT_EQ(setup->work_folder.path,
             dir_ / ("tmp/pagelark-" + std::to_string(geteuid()) + "/Pagelark"));
@@ -350,7 +350,7 @@ TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) 
   FileRegistry registry(files, "/home/u/settings.reg", "/etc/pagelark/machine.reg",
                         places.DiscoverGhostscript());
 
-  Result<GhostscriptSetup> setup = LocateGhostscript({files, registry, places});
+  Result<GhostscriptSetup, LookupFailure> setup = LocateGhostscript({files, registry, places});
   ASSERT_TRUE(setup.ok()) << setup.reason();
   EXPECT_EQ(setup->program, "/opt/gs/bin/gs");
   EXPECT_EQ(setup->version, "10.01");
@@ -362,7 +362,7 @@ TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) 
   files.failing.insert("/run/user/7/pagelark/Pagelark/cidfmap");
   setup = LocateGhostscript({files, registry, places});
   ASSERT_FALSE(setup.ok());
-  EXPECT_EQ(setup.status().code(), kNoWorkFolder);
+  EXPECT_EQ(setup.status().problem, LookupProblem::kNoWorkFolder);
   EXPECT_EQ(setup.reason().rfind(
                 "フォントマップを作業フォルダ /run/user/7/pagelark/Pagelark に書き込めません: ", 0),
             0u)

@@ -47,7 +47,7 @@ TEST_F(FileRegistryTest, CreateReportsANewKeyOnlyOnceAndWritesAtCommit) {
   // before the commit.
   EXPECT_EQ((*key)->Read("dpi"), DwordValue(300));
   EXPECT_FALSE(testing::Exists(user_));
-  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kFileNotFound);
+  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().kind(), ErrorKind::kNotFound);
   ASSERT_TRUE((*key)->Commit().ok());
 
   EXPECT_EQ(ReadFile(user_),
@@ -69,7 +69,7 @@ TEST_F(FileRegistryTest, ReadGivesTheWholeValueOrNothingAndReadKeysRefuseWrites)
   EXPECT_EQ((*key)->Read("output"), StringValue("/img"));
   EXPECT_EQ((*key)->Read("DPI"), std::nullopt);
   (*key)->Set("DPI", DwordValue(1));
-  EXPECT_EQ((*key)->Commit().code(), reg_error::kAccessDenied);
+  EXPECT_EQ((*key)->Commit().kind(), ErrorKind::kAccessDenied);
   EXPECT_THAT(ReadFile(user_), ::testing::Not(::testing::HasSubstr("DPI")));
 }
 
@@ -93,7 +93,7 @@ TEST_F(FileRegistryTest, DamagedHiveReadsAsUnopenableAndIsKeptAsideBeforeAWrite)
       "REGEDIT4\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark\n\x01\x02";
   WriteFile(user_, damaged);
   FileRegistry registry = Registry();
-  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kBadDatabase);
+  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().kind(), ErrorKind::kDamaged);
   Result<RegistryKeyPtr> key = registry.Create(RegRoot::kCurrentUser, kKey);
   ASSERT_TRUE(key.ok());
   EXPECT_TRUE((*key)->created_new());
@@ -118,9 +118,9 @@ TEST_F(FileRegistryTest, SubkeyNamesInOrderAndTheMachineIsReadOnly) {
   Result<RegistryKeyPtr> key = registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
   ASSERT_TRUE(key.ok());
   EXPECT_EQ((*key)->Subkeys(), (std::vector<std::string>{"10.01", "9.56"}));
-  EXPECT_EQ((*key)->OpenSubkey("9.57").status().code(), reg_error::kFileNotFound);
-  EXPECT_EQ(registry.Create(RegRoot::kLocalMachine, kGhostscriptKeyPath).status().code(),
-            reg_error::kAccessDenied);
+  EXPECT_EQ((*key)->OpenSubkey("9.57").status().kind(), ErrorKind::kNotFound);
+  EXPECT_EQ(registry.Create(RegRoot::kLocalMachine, kGhostscriptKeyPath).status().kind(),
+            ErrorKind::kAccessDenied);
 }
 
 TEST_F(FileRegistryTest, MachineViewAddsInstallationsFoundOnPath) {
@@ -148,8 +148,8 @@ TEST(FileRegistryInMemory, AnUnreadableHiveIsLeftAloneAndNeverWritten) {
   files.Put("/home/u/.config/pagelark/settings.reg", "REGEDIT4\n");
   files.unreadable.insert("/home/u/.config/pagelark/settings.reg");
   FileRegistry registry(files, "/home/u/.config/pagelark/settings.reg", "/etc/machine.reg", {});
-  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kAccessDenied);
-  EXPECT_EQ(registry.Create(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kAccessDenied);
+  EXPECT_EQ(registry.Open(RegRoot::kCurrentUser, kKey).status().kind(), ErrorKind::kAccessDenied);
+  EXPECT_EQ(registry.Create(RegRoot::kCurrentUser, kKey).status().kind(), ErrorKind::kAccessDenied);
   EXPECT_EQ(files.ListFolder("/home/u/.config/pagelark"), std::vector<std::string>{"settings.reg"});
   EXPECT_EQ(files.files["/home/u/.config/pagelark/settings.reg"], "REGEDIT4\n");
 }
@@ -171,7 +171,7 @@ TEST_F(FileRegistryTest, AHiveThatIsALinkIsWrittenThroughAndOddFilesAreDamaged) 
   // Larger than any settings file is damaged, and kept aside.
   std::remove(user_.c_str());
   WriteFile(user_, "REGEDIT4\n;" + std::string(FileRegistry::kHiveSizeLimit, 'x') + "\n");
-  EXPECT_EQ(Registry().Open(RegRoot::kCurrentUser, kKey).status().code(), reg_error::kBadDatabase);
+  EXPECT_EQ(Registry().Open(RegRoot::kCurrentUser, kKey).status().kind(), ErrorKind::kDamaged);
 }
 
 }  // namespace

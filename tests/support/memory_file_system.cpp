@@ -90,17 +90,17 @@ Status MemoryFileSystem::AppendLocked(const std::string& path,
 Result<std::string> MemoryFileSystem::ReadFile(const std::string& path, std::size_t limit) {
   const std::string resolved = ResolveLinks(path);
   if (unreadable.count(resolved)) {
-    return Status::Error("open: " + path + ": Permission denied", file_error::kAccessDenied);
+    return Status::Error("open: " + path + ": Permission denied", ErrorKind::kAccessDenied);
   }
   if (IsDirectory(resolved)) {
-    return Status::Error(path + ": not a regular file", file_error::kNotRegular);
+    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   }
   auto found = files.find(resolved);
   if (found == files.end()) {
-    return Status::Error("open: " + path + ": No such file", file_error::kNotFound);
+    return Status::Error("open: " + path + ": No such file", ErrorKind::kNotFound);
   }
   if (found->second.size() > limit) {
-    return Status::Error(path + ": too large", file_error::kNotRegular);
+    return Status::Error(path + ": too large", ErrorKind::kNotRegularFile);
   }
   return found->second;
 }

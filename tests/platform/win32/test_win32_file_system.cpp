@@ -77,7 +77,9 @@ TEST_F(FileSystemForm, AppendedRecordsNeverInterleave) {
     writers.emplace_back([&, writer] {
       Win32FileSystem own;  // each with its own handles, as separate programs have
       const std::string line(200, static_cast<char>('a' + writer));
-      for (int i = 0; i < 20; ++i) own.AppendLocked(log, {line, "\r\n", line, "\r\n"});
+      for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(own.AppendLocked(log, {line, "\r\n", line, "\r\n"}).ok());
+      }
     });
   }
   for (std::thread& writer : writers) writer.join();
@@ -129,18 +131,18 @@ TEST_F(FileSystemForm, OnlyRegularFilesAreReadWhole) {
     const char* name;
     std::string path;
     std::size_t limit;
-    long code;
+    ErrorKind kind;
   } cases[] = {
-      {"larger than the limit", Path(L"map"), 9, file_error::kNotRegular},
-      {"a folder", Path(L"folder"), 100, file_error::kNotRegular},
-      {"the null device", "NUL", 100, file_error::kNotRegular},
-      {"missing", Path(L"none"), 100, file_error::kNotFound},
-      {"in a missing folder", Path(L"none\\map"), 100, file_error::kNotFound},
+      {"larger than the limit", Path(L"map"), 9, ErrorKind::kNotRegularFile},
+      {"a folder", Path(L"folder"), 100, ErrorKind::kNotRegularFile},
+      {"the null device", "NUL", 100, ErrorKind::kNotRegularFile},
+      {"missing", Path(L"none"), 100, ErrorKind::kNotFound},
+      {"in a missing folder", Path(L"none\\map"), 100, ErrorKind::kNotFound},
   };
   for (const Case& c : cases) {
     const Result<std::string> read = files_.ReadFile(c.path, c.limit);
     ASSERT_FALSE(read.ok()) << c.name;
-    EXPECT_EQ(read.status().code(), c.code) << c.name << ": " << read.reason();
+    EXPECT_EQ(read.status().kind(), c.kind) << c.name << ": " << read.reason();
   }
   EXPECT_TRUE(files_.IsRegularFile(Path(L"map")));
   for (const std::string& other : {Path(L"folder"), std::string("NUL"), Path(L"none")}) {

@@ -176,8 +176,8 @@ TEST_F(HeldFolders, PagesAreReadAndPublishedThroughTheHoldsNeverThroughALink) {
     EXPECT_EQ(files_.StampIn(*staging, name), std::nullopt) << name;
     EXPECT_FALSE(files_.ReadAtIn(*staging, name, 0, 100).ok()) << name;
   }
-  EXPECT_EQ(files_.ReadAtIn(*staging, "p_003.png", 0, 100).status().code(),
-            file_error::kNotRegular);
+  EXPECT_EQ(files_.ReadAtIn(*staging, "p_003.png", 0, 100).status().kind(),
+            ErrorKind::kNotRegularFile);
 
   // Published over a planted link: the link is replaced, its target untouched.
   ASSERT_TRUE(testing::win32::PlantLink(dir_ / L"out\\a_001.png", dir_ / L"victim.txt", false));
@@ -192,7 +192,7 @@ TEST_F(HeldFolders, PagesAreReadAndPublishedThroughTheHoldsNeverThroughALink) {
   EXPECT_FALSE(Exists(dir_ / L"out\\a_002.png"));
   // The link is deleted itself, or (where it can only be opened as what it
   // points to, as under Wine) left with its folder; its target stays.
-  files_.RemoveMadeFolder(*out, *staging);
+  static_cast<void>(files_.RemoveMadeFolder(*out, *staging));
   EXPECT_EQ(ReadFile(dir_ / L"victim.txt"), "the victim's own");
 }
 
@@ -216,7 +216,8 @@ TEST_F(HeldFolders, PagesLandInTheHeldFolderAfterItWasMoved) {
     EXPECT_EQ(ReadFile(dir_ / L"moved\\a_001.png"), "page one");
   }
   EXPECT_TRUE(testing::win32::ListFolder(dir_ / L"theirs").empty());
-  files_.RemoveMadeFolder(*out, *staging);
+  // What it could remove does not matter here: only that nothing of theirs went.
+  static_cast<void>(files_.RemoveMadeFolder(*out, *staging));
   EXPECT_TRUE(testing::win32::ListFolder(dir_ / L"theirs").empty());
   if (!moved.ok()) GTEST_SKIP() << "the moved folder is not reached here: " << moved.reason();
   EXPECT_EQ(testing::win32::ListFolder(dir_ / L"moved"), std::vector<std::wstring>{L"a_001.png"});

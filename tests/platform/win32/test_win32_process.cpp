@@ -338,7 +338,7 @@ TEST_F(ProcessForm, OnlyFilesOnDiskAreOpenedForTheChild) {
   for (const Case& c : cases) {
     Result<std::unique_ptr<InheritedFile>> opened = processes_.OpenForChild(c.path);
     ASSERT_FALSE(opened.ok()) << c.name;
-    EXPECT_EQ(opened.status().code() == kNotARegularFile, c.not_a_file) << c.name;
+    EXPECT_EQ(opened.status().Is(ErrorKind::kNotRegularFile), c.not_a_file) << c.name;
     EXPECT_FALSE(opened.reason().empty()) << c.name;
   }
 }

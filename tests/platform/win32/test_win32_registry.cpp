@@ -66,7 +66,7 @@ TEST_F(RegistryForm, ValuesComeBackWithTheirTypeAndBytes) {
 TEST_F(RegistryForm, MissingKeyIsFileNotFound) {
   const Result<RegistryKeyPtr> opened = registry_.Open(RegRoot::kCurrentUser, path_ + "\\none");
   ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.status().code(), reg_error::kFileNotFound);
+  EXPECT_EQ(opened.status().kind(), ErrorKind::kNotFound);
 }
 
 TEST_F(RegistryForm, TextTheCodePageCannotHoldReadsAsNotThere) {
@@ -112,7 +112,7 @@ TEST_F(RegistryForm, SettingsStoreIgnoresDamagedValues) {
   DeleteKey(HKEY_CURRENT_USER, L"SOFTWARE\\Morvantis\\Pagelark");
   SettingsStore store(registry_, PathStyle::Windows);
   ConversionOptions seeded;
-  store.LoadAtStartup(seeded);
+  EXPECT_TRUE(store.LoadAtStartup(seeded).ok());
   EXPECT_EQ(seeded.Dpi, 200);
   EXPECT_EQ(seeded.Format, 2);
   EXPECT_EQ(seeded.Output, "-");
@@ -127,7 +127,7 @@ TEST_F(RegistryForm, SettingsStoreIgnoresDamagedValues) {
   RegDeleteValueW(opened, L"FORMAT");
   RegCloseKey(opened);
   ConversionOptions options;
-  store.LoadAtStartup(options);
+  EXPECT_TRUE(store.LoadAtStartup(options).ok());
   EXPECT_EQ(options.Dpi, 200);    // a 2-byte value is not read
   EXPECT_EQ(options.Format, 2);   // missing
   EXPECT_EQ(options.Output, "");  // longer than a path: ignored like a missing one
