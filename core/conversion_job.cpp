@@ -227,10 +227,12 @@ int Batch::ProcessesFor(const Slot& slot, int free, std::size_t others_ready,
   if (others_ready + 1 < static_cast<std::size_t>(free)) {
     // Cores that nothing else would take.
     share = free - static_cast<int>(others_ready);
-  } else if (remaining_size > 0 && slot.size * parallel_ > remaining_size) {
-    // More than its part of what is left: alone, it would run on after the
-    // rest is done.
-    share = 1 + static_cast<int>((slot.size * parallel_ + remaining_size - 1) / remaining_size);
+  } else if (remaining_size > 0 && slot.size * parallel_ * 2 > remaining_size) {
+    // More than half its part of what is left: a file's size says little of
+    // its pages (a manual of a thousand pages can be smaller than a scan of
+    // ten), so a large one is asked for its count and, when long, run over
+    // as many cores as it may have; a short one gives them back at once.
+    share = kMostProcessesPerInput;
   }
   share = std::min({share, free, kMostProcessesPerInput});
   return share >= 3 ? share : 1;
