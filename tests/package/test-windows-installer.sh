@@ -71,7 +71,7 @@ screenshot() { XDG_RUNTIME_DIR=$work "$grab_screen" "$screenshots/$1" 2>/dev/nul
 files_of_ours() { find "$WINEPREFIX/drive_c"/Program\ Files* -iname '*pagelark*' 2>/dev/null; }
 
 status=0
-wine "$installer" /S || status=$?
+timeout 120 wine "$installer" /S || status=$?
 same "the silent install (exit code)" 0 "$status"
 
 # The entry in "Programs and Features".
@@ -96,7 +96,8 @@ check "the shortcut starts the program installed" \
   grep -qiF "$location\\pagelark.exe" <(strings -a "$shortcut"; strings -el "$shortcut")
 
 # Without a Ghostscript the program says so, and writes its settings.
-wine "$location\\pagelark.exe" >"$work/first.txt" 2>&1 &
+# (Bounded: a box nobody answers would hold the test.)
+timeout 60 wine "$location\\pagelark.exe" >"$work/first.txt" 2>&1 &
 program=$!
 window=$(wait_for_window '起動エラー')
 check "without a Ghostscript the program says so" test -n "$window"
@@ -127,7 +128,7 @@ timeout 30 wineserver -w || true
 # The uninstaller as "Programs and Features" runs it, silently. It goes on
 # in a copy of itself, so the test waits for Wine's processes to end.
 uninstall=$(reg_value "$uninstall_key" UninstallString)
-check "the silent uninstall starts" wine "${uninstall//\"/}" /S
+check "the silent uninstall starts" timeout 60 wine "${uninstall//\"/}" /S
 timeout 60 wineserver -w || true
 same "no file of ours under Program Files" "" "$(files_of_ours)"
 check "the shortcut is gone" test ! -e "$shortcut"
@@ -137,11 +138,13 @@ same "the user's settings stay" "0x12c 0x2 -" \
 
 # Installed into a folder of one's own (/D), where a file of the user's is
 # put: the uninstaller takes its own files and leaves that one.
-check "the silent install into a folder of one's own" wine "$installer" /S '/D=C:\Apps\Pagelark'
+check "the silent install into a folder of one's own" \
+  timeout 120 wine "$installer" /S '/D=C:\Apps\Pagelark'
 own=$(winepath -u 'C:\Apps\Pagelark' 2>/dev/null)
 check "/D installs into the folder named" test -f "$own/pagelark.exe"
+mkdir -p "$own"
 echo "notes" >"$own/notes.txt"
-check "its silent uninstall starts" wine 'C:\Apps\Pagelark\uninstall.exe' /S
+check "its silent uninstall starts" timeout 60 wine 'C:\Apps\Pagelark\uninstall.exe' /S
 timeout 60 wineserver -w || true
 same "the uninstaller leaves only the user's file" "notes.txt" "$(ls "$own" | xargs)"
 finish
