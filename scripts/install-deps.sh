@@ -17,6 +17,8 @@ packages=(
   g++-mingw-w64-i686 wine wine32 locales
   # A real Ghostscript for Windows, cross-built from Debian's sources.
   libz-mingw-w64-dev dpkg-dev
+  # The packages: the Debian package and its checks, the Windows installer.
+  lintian desktop-file-utils nsis unzip
 )
 
 sudo=()

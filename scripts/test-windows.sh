@@ -21,36 +21,10 @@ case "${PAGELARK_WINDOWS_GHOSTSCRIPT:-build}" in
   none) export PAGELARK_WINDOWS_GHOSTSCRIPT= ;;
 esac
 
-export WINEPREFIX="$PWD/$build/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
-# Wine takes the code page from the locale: Japanese, as the program's users.
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-rm -rf "$WINEPREFIX" "$build/screenshots"
+source scripts/wine-session.sh
+trap wine_session_end EXIT
+rm -rf "$build/screenshots"
 mkdir -p "$build/screenshots"
-
-# A display of our own; the window manager gives focus and frames.
-display=:$((70 + RANDOM % 200))
-while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=:$((70 + RANDOM % 200)); done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-openbox_pid=
-cleanup() {
-  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
-  wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-
-wineboot --init >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Shell Dlg' /d IPAPGothic /f >/dev/null
-# ShellExecute of a web page goes to Wine's browser helper: here "true".
-wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d true /f >/dev/null
-wineserver -w
+wine_session_start "$PWD/$build/wine-prefix"
 
 ctest --test-dir "$build" --output-on-failure -j 2
