@@ -47,6 +47,9 @@ add_test(NAME neutral COMMAND pagelark_neutral_tests)
 
 # The Win32 layer's own tests, in the prefix's code page (932).
 add_executable(pagelark_win32_tests
+  contract/file_system_contract.cpp
+  contract/process_contract.cpp
+  contract/test_forms_win32.cpp
   platform/win32/test_command_line.cpp
   platform/win32/test_machine_capacity.cpp
   platform/win32/test_win32_file_system.cpp

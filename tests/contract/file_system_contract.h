@@ -51,7 +51,7 @@ class FileSystemContract : public ::testing::TestWithParam<FileSystemForm> {
 inline void PrintTo(const FileSystemForm& form, std::ostream* out) { *out << form.name; }
 
 // For INSTANTIATE_TEST_SUITE_P's names.
-inline std::string FormName(const ::testing::TestParamInfo<FileSystemForm>& info) {
+inline std::string FileSystemFormName(const ::testing::TestParamInfo<FileSystemForm>& info) {
   return info.param.name;
 }
 

@@ -28,7 +28,7 @@ struct ProcessForm {
 
 inline void PrintTo(const ProcessForm& form, std::ostream* out) { *out << form.name; }
 
-inline std::string FormName(const ::testing::TestParamInfo<ProcessForm>& info) {
+inline std::string ProcessFormName(const ::testing::TestParamInfo<ProcessForm>& info) {
   return info.param.name;
 }
 

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [] { return std::unique_ptr<FileSystemUnderTest>(new PosixUnderTest); }},
         FileSystemForm{"Memory",
                        [] { return std::unique_ptr<FileSystemUnderTest>(new MemoryUnderTest); }}),
-    FormName);
+    FileSystemFormName);
 
 }  // namespace
 }  // namespace pagelark::contract

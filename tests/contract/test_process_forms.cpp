@@ -10,7 +10,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProcessForm{
         "Posix", [] { return std::unique_ptr<ProcessService>(new PosixProcessService); },
         FAKE_GHOSTSCRIPT_PATH, true, false}),
-    FormName);
+    ProcessFormName);
 
 }  // namespace
 }  // namespace pagelark::contract

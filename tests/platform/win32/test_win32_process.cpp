@@ -70,55 +70,6 @@ class ProcessForm : public ::testing::Test {
   int pumps_ = 0;
 };
 
-TEST_F(ProcessForm, ResultAndCapturedTextByHowTheChildEnds) {
-  struct Case {
-    const char* name;
-    std::string script;
-    bool succeeded;
-    std::string text;
-  } cases[] = {
-      {"silent success", "", true, ""},
-      {"silent failure", "exit 3", false, ""},
-      {"a code past 255", "exit 1000", false, ""},
-      {"warning and success", "stderr warning: x\\n", true, "warning: x\n"},
-      {"a zero byte is kept with what follows", "stderr before\\0after\\n", true,
-       std::string("before\0after\n", 13)},
-      {"line ends kept as written", "stderr a\\r\\nb\\n", true, "a\r\nb\n"},
-      {"output after the last slice", "sleep 700\nstderr late\\n", true, "late\n"},
-      {"exactly 1024 bytes", "stderr-fill 1024", true, ""},
-      {"more than the pipe holds", "stderr-fill 300000 4096", true, ""},
-      {"a flood in one write", "stderr-fill 2000000 2000000", true, ""},
-      {"chunks with pauses over several slices", "stderr-fill 6000 1000 200", true, ""},
-      {"a flood after a zero byte", "stderr x\\0\nstderr-fill 500000", true, ""},
-  };
-  for (const Case& c : cases) {
-    const CaptureResult capture = Run(StandIn(c.script));
-    EXPECT_EQ(capture.succeeded, c.succeeded) << c.name;
-    if (c.script.rfind("stderr x", 0) == 0) {
-      // Everything after the zero byte is kept too.
-      EXPECT_EQ(capture.text.size(), 2u + 500000u) << c.name;
-      EXPECT_EQ(capture.text.str().substr(0, 23), std::string("x\0warning: filler line\n", 23))
-          << c.name;
-    } else if (c.script.rfind("stderr-fill", 0) == 0) {
-      EXPECT_EQ(capture.text.size(), std::stoul(c.script.substr(12))) << c.name;
-      EXPECT_EQ(capture.text.str().substr(0, 21), "warning: filler line\n") << c.name;
-    } else {
-      EXPECT_EQ(capture.text.str(), c.text) << c.name;
-    }
-  }
-  EXPECT_TRUE(boxes_.shown.empty());
-}
-
-TEST_F(ProcessForm, MissingProgramShowsOneBox) {
-  SpawnRequest request;
-  request.arguments = {"C:\\nonexistent\\bin\\gswin32c.exe", "-dSAFER"};
-  const CaptureResult capture = Run(request);
-  EXPECT_FALSE(capture.succeeded);
-  EXPECT_TRUE(capture.text.empty());
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, "プロセスの作成に失敗しました");
-}
-
 TEST_F(ProcessForm, ChildThatEndsAtOnceIsNotPumpedFor) {
   EXPECT_TRUE(Run(StandIn("exit 0")).succeeded);
   EXPECT_EQ(pumps_, 0);
