@@ -31,14 +31,6 @@ class FileLock {
   virtual bool TryMakeExclusive() = 0;
 };
 
-// The codes of a failed Status where callers tell failures apart.
-namespace file_error {
-inline constexpr long kNotFound = 1;
-inline constexpr long kAccessDenied = 2;
-// A FIFO, a device, a folder, or a file larger than the caller allows.
-inline constexpr long kNotRegular = 3;
-}  // namespace file_error
-
 // A folder held open from the moment it was found or made. The calls that
 // take one name entries inside it, never a path, so that renaming or
 // replacing a folder along its path afterwards changes nothing they do.

@@ -18,14 +18,6 @@ namespace pagelark {
 
 enum class RegRoot { kCurrentUser, kLocalMachine };
 
-// Windows' error codes, as the codes of a failed Status.
-namespace reg_error {
-inline constexpr long kSuccess = 0;
-inline constexpr long kFileNotFound = 2;
-inline constexpr long kAccessDenied = 5;
-inline constexpr long kBadDatabase = 1009;  // the hive cannot be read
-}  // namespace reg_error
-
 class RegistryKey {
  public:
   virtual ~RegistryKey() = default;
@@ -49,7 +41,8 @@ using RegistryKeyPtr = std::unique_ptr<RegistryKey>;
 class Registry {
  public:
   virtual ~Registry() = default;
-  // An existing key, for reading; the error's code says why not.
+  // An existing key, for reading; the failure's kind says why not: not
+  // found, access denied, or damaged (a hive that cannot be read).
   virtual Result<RegistryKeyPtr> Open(RegRoot root, std::string_view path) = 0;
   // A key for writing; it exists, with every key above it, once Commit
   // has run. created_new() tells whether it was there before.

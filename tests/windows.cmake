@@ -49,6 +49,7 @@ add_test(NAME neutral COMMAND pagelark_neutral_tests)
 add_executable(pagelark_win32_tests
   contract/file_system_contract.cpp
   contract/process_contract.cpp
+  contract/registry_contract.cpp
   contract/test_forms_win32.cpp
   platform/win32/test_command_line.cpp
   platform/win32/test_machine_capacity.cpp

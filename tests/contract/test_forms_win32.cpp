@@ -3,8 +3,10 @@
 // the child.
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_process.h"
+#include "platform/win32/win32_registry.h"
 #include "tests/contract/file_system_contract.h"
 #include "tests/contract/process_contract.h"
+#include "tests/contract/registry_contract.h"
 #include "tests/support/win32/wine_support.h"
 
 namespace pagelark::contract {
@@ -47,6 +49,31 @@ INSTANTIATE_TEST_SUITE_P(
         "Win32", [] { return std::unique_ptr<ProcessService>(new win32::Win32ProcessService); },
         Utf8(testing::win32::DosPath(STANDIN_GHOSTSCRIPT_PATH)), false, true}),
     ProcessFormName);
+
+// A key of the case's own under HKEY_CURRENT_USER, deleted afterwards.
+class Win32RegistryUnderTest : public RegistryUnderTest {
+ public:
+  Win32RegistryUnderTest()
+      : path_("SOFTWARE\\Morvantis\\Contract" + std::to_string(GetCurrentProcessId()) + "_" +
+              std::to_string(next_++)) {}
+  ~Win32RegistryUnderTest() override {
+    testing::win32::DeleteKey(HKEY_CURRENT_USER, testing::win32::Wide(path_));
+  }
+  Registry& registry() override { return registry_; }
+  std::string key_path() override { return path_; }
+
+ private:
+  static inline int next_ = 0;
+  std::string path_;
+  win32::Win32Registry registry_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RegistryContract,
+    ::testing::Values(RegistryForm{
+        "Win32", [] { return std::unique_ptr<RegistryUnderTest>(new Win32RegistryUnderTest); },
+        false}),
+    RegistryFormName);
 
 }  // namespace
 }  // namespace pagelark::contract
