@@ -47,6 +47,7 @@ add_test(NAME neutral COMMAND pagelark_neutral_tests)
 
 # The Win32 layer's own tests, in the prefix's code page (932).
 add_executable(pagelark_win32_tests
+  contract/dialog_host_contract.cpp
   contract/file_system_contract.cpp
   contract/process_contract.cpp
   contract/registry_contract.cpp

@@ -4,6 +4,8 @@
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_process.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_window_system.h"
+#include "tests/contract/dialog_host_contract.h"
 #include "tests/contract/file_system_contract.h"
 #include "tests/contract/process_contract.h"
 #include "tests/contract/registry_contract.h"
@@ -74,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         "Win32", [] { return std::unique_ptr<RegistryUnderTest>(new Win32RegistryUnderTest); },
         false}),
     RegistryFormName);
+
+WindowSystem& Win32Windows() {
+  static win32::Win32WindowSystem windows("pagelark");
+  return windows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DialogHostContract,
+                         ::testing::Values(DialogHostForm{"Win32", Win32Windows}),
+                         DialogHostFormName);
 
 }  // namespace
 }  // namespace pagelark::contract
