@@ -20,7 +20,9 @@ using namespace pagelark;
 
 class SilentBoxes : public MessageBoxes {
  public:
-  int Show(const std::string&, const std::string&, MessageIcon) override { return kIdOk; }
+  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
+    return kIdOk;
+  }
 };
 
 std::string FillScript(std::int64_t mebibytes) {

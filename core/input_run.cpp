@@ -16,7 +16,8 @@ namespace {
 class DeferredBoxes : public MessageBoxes {
  public:
   explicit DeferredBoxes(std::vector<DeferredMessage>& messages) : messages_(messages) {}
-  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override {
+  std::optional<int> Show(const std::string& text, const std::string& caption,
+                          MessageIcon icon) override {
     messages_.push_back({text, caption, icon});
     return kIdOk;
   }

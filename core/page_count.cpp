@@ -12,7 +12,9 @@ constexpr std::chrono::seconds kCountLimit{10};
 
 class NoBoxes : public MessageBoxes {
  public:
-  int Show(const std::string&, const std::string&, MessageIcon) override { return kIdOk; }
+  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
+    return kIdOk;
+  }
 };
 
 // A PostScript string of text: backslashes and parentheses escaped.

@@ -12,7 +12,9 @@ namespace {
 
 class NoBoxes : public MessageBoxes {
  public:
-  int Show(const std::string&, const std::string&, MessageIcon) override { return kIdOk; }
+  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
+    return kIdOk;
+  }
 };
 
 // What the ranges have come to, shared by their threads.

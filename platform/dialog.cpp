@@ -45,11 +45,11 @@ Dialog::Dialog(WindowSystem& windows, const DialogTemplate& dialog_template)
 
 Dialog::~Dialog() { DestroyWindow(); }
 
-int Dialog::DoModal() {
+std::optional<int> Dialog::DoModal() {
   host_ = windows_.CreateDialogHost(template_, *this);
-  const int result = host_->RunModal();
+  const ModalEnd end = host_->RunModal();
   host_.reset();
-  return result;
+  return end.result();
 }
 
 bool Dialog::Create() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dialog_host.h"
@@ -43,8 +44,9 @@ class Dialog : public DialogEvents {
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
 
-  // Runs the dialog modally; the id that ended it, -1 when it could not open.
-  int DoModal();
+  // Runs the dialog modally; the id that ended it, nullopt when it could
+  // not open or was not seen (the display went away).
+  std::optional<int> DoModal();
   // Creates the window modelessly; false when it cannot.
   bool Create();
   // Show, hide and destroy; no effect when there is no window.

@@ -23,6 +23,23 @@ class DialogEvents {
   virtual std::string TerminalText() = 0;
 };
 
+// How a modal run ended: with the id given to End, or without it because
+// the window could not be made, or because the display went away while it
+// was up (the terminal may show it instead).
+struct ModalEnd {
+  enum class How { kEnded, kNotShown, kDisplayLost };
+  How how = How::kEnded;
+  int id = 0;  // what End was given, when ended
+
+  static ModalEnd Ended(int id) { return {How::kEnded, id}; }
+  static ModalEnd NotShown() { return {How::kNotShown, 0}; }
+  static ModalEnd DisplayLost() { return {How::kDisplayLost, 0}; }
+  // The id, when it ended; nullopt otherwise.
+  std::optional<int> result() const {
+    return how == How::kEnded ? std::optional<int>(id) : std::nullopt;
+  }
+};
+
 // Control texts are 8-bit text in the system code page.
 class DialogHost {
  public:
@@ -31,9 +48,9 @@ class DialogHost {
   // Modeless: creates the window (hidden unless the template says visible)
   // and runs HandleInitDialog. False when it cannot.
   virtual bool Create() = 0;
-  // Modal: creates, runs HandleInitDialog, shows, and returns the id given to
-  // End. -1 when the window cannot be created.
-  virtual int RunModal() = 0;
+  // Modal: creates, runs HandleInitDialog, shows, and says how it ended
+  // (the id given to End).
+  virtual ModalEnd RunModal() = 0;
   virtual void End(int result) = 0;
   virtual void Show(bool visible) = 0;
   virtual void Destroy() = 0;

@@ -16,7 +16,7 @@ class DialogHostWrapper : public DialogHost {
   explicit DialogHostWrapper(std::unique_ptr<DialogHost> target) : target_(std::move(target)) {}
 
   bool Create() override { return target_->Create(); }
-  int RunModal() override { return target_->RunModal(); }
+  ModalEnd RunModal() override { return target_->RunModal(); }
   void End(int result) override { target_->End(result); }
   void Show(bool visible) override { target_->Show(visible); }
   void Destroy() override { target_->Destroy(); }

@@ -38,9 +38,9 @@ class FallbackDialogHost final : public DialogHostWrapper {
                      std::function<std::unique_ptr<DialogHost>()> on_fallback)
       : DialogHostWrapper(std::move(host)), on_fallback_(std::move(on_fallback)) {}
 
-  int RunModal() override {
-    const int result = target().RunModal();
-    if (result != -1) return result;
+  ModalEnd RunModal() override {
+    const ModalEnd result = target().RunModal();
+    if (result.how != ModalEnd::How::kDisplayLost) return result;
     std::unique_ptr<DialogHost> again = on_fallback_();
     if (again == nullptr) return result;
     Retarget(std::move(again));
@@ -77,12 +77,12 @@ std::optional<std::string> FallbackWindowSystem::BrowseForFolder(const std::stri
   return Active().BrowseForFolder(title, preselect);
 }
 
-int FallbackWindowSystem::Show(const std::string& text, const std::string& caption,
-                               MessageIcon icon) {
+std::optional<int> FallbackWindowSystem::Show(const std::string& text, const std::string& caption,
+                                              MessageIcon icon) {
   if (FellBack()) return fallback_.message_boxes().Show(text, caption, icon);
-  const int result = preferred_->message_boxes().Show(text, caption, icon);
+  const std::optional<int> result = preferred_->message_boxes().Show(text, caption, icon);
   // A box whose display went away while it was up was not seen.
-  if (result == -1 && FellBack()) return fallback_.message_boxes().Show(text, caption, icon);
+  if (!result && FellBack()) return fallback_.message_boxes().Show(text, caption, icon);
   return result;
 }
 

@@ -34,7 +34,8 @@ class FallbackWindowSystem final : public WindowSystem, private MessageBoxes {
   bool DisplayLost() override { return lost_; }
 
  private:
-  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::optional<int> Show(const std::string& text, const std::string& caption,
+                          MessageIcon icon) override;
   WindowSystem& Active();
   // Whether the fallback is the form in use (opening the preferred one
   // first if it was not tried yet).

@@ -2,6 +2,7 @@
 // converts them where it shows them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pagelark {
@@ -15,8 +16,11 @@ inline constexpr int kIdCancel = 2;
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // Shows the box with an OK button and returns when it is dismissed.
-  virtual int Show(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+  // Shows the box with an OK button and returns when it is dismissed: the
+  // button that ended it, nullopt when it was not seen (the display went
+  // away while it was up).
+  virtual std::optional<int> Show(const std::string& text, const std::string& caption,
+                                  MessageIcon icon) = 0;
 };
 
 }  // namespace pagelark

@@ -142,11 +142,11 @@ class QtDialogHost : public DialogHost {
   }
 
   // -1 as well when the display went away while it ran.
-  int RunModal() override {
+  ModalEnd RunModal() override {
     Initialise();
-    const int result = ended_ ? result_ : RunModalLoop(*window_).value_or(-1);
+    const std::optional<int> result = ended_ ? result_ : RunModalLoop(*window_);
     Destroy();
-    return result;
+    return result ? ModalEnd::Ended(*result) : ModalEnd::DisplayLost();
   }
 
   void End(int result) override {

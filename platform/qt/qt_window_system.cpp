@@ -67,7 +67,8 @@ std::optional<std::string> QtWindowSystem::BrowseForFolder(const std::string& ti
   return ToSystem(chosen.front());
 }
 
-int QtWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
+std::optional<int> QtWindowSystem::Show(const std::string& text, const std::string& caption,
+                                        MessageIcon icon) {
   EnsureApplication();
   QMessageBox::Icon qt_icon = QMessageBox::NoIcon;
   switch (icon) {
@@ -96,8 +97,8 @@ int QtWindowSystem::Show(const std::string& text, const std::string& caption, Me
       box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
   }
-  // -1 when the display went away while it was up: not seen.
-  return RunModalLoop(box).has_value() ? kIdOk : -1;
+  // Nothing when the display went away while it was up: not seen.
+  return RunModalLoop(box).has_value() ? std::optional<int>(kIdOk) : std::nullopt;
 }
 
 }  // namespace pagelark

@@ -34,7 +34,8 @@ class QtWindowSystem : public WindowSystem, private MessageBoxes {
   void EnsureApplication(const std::string& platforms = "");
 
  private:
-  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::optional<int> Show(const std::string& text, const std::string& caption,
+                          MessageIcon icon) override;
 
   std::string application_title_;
   // Qt keeps pointers into these for the application's life.

@@ -29,12 +29,12 @@ class TerminalDialogHost : public DialogHost {
     if (template_.style & style::kVisible) Show(true);
     return true;
   }
-  int RunModal() override {
+  ModalEnd RunModal() override {
     Build();
     events_.HandleInitDialog();
     if (!ended_) Print();
     exists_ = false;
-    return ended_ ? result_ : kIdCancel;
+    return ModalEnd::Ended(ended_ ? result_ : kIdCancel);
   }
   void End(int result) override {
     ended_ = true;
@@ -132,7 +132,8 @@ std::optional<std::string> TerminalWindowSystem::BrowseForFolder(const std::stri
   return std::nullopt;
 }
 
-int TerminalWindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon) {
+std::optional<int> TerminalWindowSystem::Show(const std::string& text, const std::string& caption,
+                                              MessageIcon) {
   out_.WriteLine(Utf8ToSystem(application_title_ + ": " + caption + ": " + text));
   return kIdOk;
 }

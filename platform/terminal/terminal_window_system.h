@@ -30,7 +30,8 @@ class TerminalWindowSystem : public WindowSystem, private MessageBoxes {
   std::string ApplicationTitle() override { return application_title_; }
 
  private:
-  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::optional<int> Show(const std::string& text, const std::string& caption,
+                          MessageIcon icon) override;
 
   std::string application_title_;
   StatusLine out_;

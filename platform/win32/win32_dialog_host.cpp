@@ -30,13 +30,13 @@ class Win32DialogHost : public DialogHost {
     return window_ != nullptr;
   }
 
-  int RunModal() override {
+  ModalEnd RunModal() override {
     modal_ = true;
     const INT_PTR result =
         ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), Template(), nullptr,
                                   &Win32DialogHost::Procedure, reinterpret_cast<LPARAM>(this));
     window_ = nullptr;
-    return result == -1 ? -1 : static_cast<int>(result);
+    return result == -1 ? ModalEnd::NotShown() : ModalEnd::Ended(static_cast<int>(result));
   }
 
   void End(int result) override {

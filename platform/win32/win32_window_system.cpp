@@ -70,7 +70,8 @@ std::optional<std::string> Win32WindowSystem::BrowseForFolder(const std::string&
   return folder;
 }
 
-int Win32WindowSystem::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
+std::optional<int> Win32WindowSystem::Show(const std::string& text, const std::string& caption,
+                                           MessageIcon icon) {
   UINT flags = MB_OK;
   switch (icon) {
     case MessageIcon::kError:

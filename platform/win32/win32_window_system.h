@@ -27,7 +27,8 @@ class Win32WindowSystem : public WindowSystem, private MessageBoxes {
   std::string ApplicationTitle() override { return application_title_; }
 
  private:
-  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  std::optional<int> Show(const std::string& text, const std::string& caption,
+                          MessageIcon icon) override;
 
   std::string application_title_;
 };

@@ -71,7 +71,7 @@ class SettingsDialogTest : public ::testing::Test {
                        "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark]\n" + values);
   }
   // Runs the dialog; body drives it once it is up, and must end it.
-  int Run(std::function<void(QWidget*)> body) {
+  std::optional<int> Run(std::function<void(QWidget*)> body) {
     FileRegistry registry(files_, hive_, "", {});
     SettingsStore store(registry, PathStyle::Posix);
     SettingsDialog dialog(*windows_, store, hive_, PathStyle::Posix);

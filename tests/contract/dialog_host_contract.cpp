@@ -116,7 +116,7 @@ TEST_P(DialogHostContract, AModalRunGivesWhatEndWasGiven) {
   ASSERT_NE(host, nullptr);
   DialogHost* running = host.get();
   events.on_init = [running] { running->End(7); };
-  EXPECT_EQ(host->RunModal(), 7);
+  EXPECT_EQ(host->RunModal().result(), 7);
   EXPECT_EQ(events.inits, 1);
 }
 

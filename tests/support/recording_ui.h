@@ -19,7 +19,8 @@ struct ShownBox {
 
 class RecordingMessageBoxes : public MessageBoxes {
  public:
-  int Show(const std::string& text, const std::string& caption, MessageIcon icon) override {
+  std::optional<int> Show(const std::string& text, const std::string& caption,
+                          MessageIcon icon) override {
     shown.push_back({text, caption, icon});
     return kIdOk;
   }
