@@ -319,7 +319,10 @@ BatchResult Batch::Run() {
         for (std::size_t index = first_open; index < prepared; ++index) {
           waiting += slots_[index].state == Slot::kWaiting ? 1 : 0;
         }
-        for (; prepared < slots_.size() && waiting < prepare_ahead_; ++prepared) {
+        // One after another, an input is made ready only once the one
+        // before it is done, as the serial batch always did.
+        const bool serial_busy = parallel_ == 1 && running_ > 0;
+        for (; !serial_busy && prepared < slots_.size() && waiting < prepare_ahead_; ++prepared) {
           Prepare(prepared);
           waiting += slots_[prepared].state == Slot::kWaiting ? 1 : 0;
         }

@@ -39,11 +39,12 @@ pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
     for (const pid_t child : ChildrenOf(parent)) {
-      const std::string fds = "/proc/" + std::to_string(child) + "/fd";
-      for (const std::string& fd : ListFolder(fds)) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(fds + "/" + fd, error) == path) return child;
-      }
+      // Descriptor 3 is where a run's Ghostscript reads its input. A child
+      // between its fork and its exec still holds every descriptor of the
+      // program, other inputs made ready among them: those do not count.
+      std::error_code error;
+      const std::string input = "/proc/" + std::to_string(child) + "/fd/3";
+      if (std::filesystem::read_symlink(input, error) == path) return child;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);

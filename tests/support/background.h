@@ -42,8 +42,8 @@ class BackgroundProcess {
 // The processes whose parent is pid.
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
-// The child of parent that has path open (a Ghostscript reading its input
-// on an inherited descriptor), waiting up to timeout_ms for one; 0 for none.
+// The child of parent that reads path as its input (a Ghostscript, which
+// gets it as descriptor 3), waiting up to timeout_ms for one; 0 for none.
 pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms = 5000);
 
 struct DisplayOptions {
