@@ -68,64 +68,52 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   return run;
 }
 
-InputResult CarryOut(const PreparedRun& run, const RunContext& context, const RunShare& share) {
-  FileSystem& files = context.files;
-  const PathStyle style = context.paths.style;
-  Result<StagingFolder> staging = StagingFolder::Make(files, run.output);
-  if (!staging.ok()) {
-    return FailedInput(run.input, context.texts.staging_failed_body + staging.reason(),
-                       context.texts);
-  }
-  InputResult result;
-  DeferredBoxes boxes(result.messages);
-  const SpawnRequest request{run.command.arguments, run.command.environment,
-                             run.command.unset_prefixes, &staging->folder(), run.opened.get()};
-  const RunnerServices services{context.processes, boxes, [] {}, share.may_hand_back,
-                                std::chrono::seconds(context.options.Timeout)};
+namespace {
+
+// The page ranges a long PDF runs over beside its whole run, when it has
+// processes for at least two; none for a document not to be shared out.
+std::vector<GhostscriptCommand> RangesFor(const PreparedRun& run, const HeldFolder& staging,
+                                          const RunContext& context, int processes) {
   std::vector<GhostscriptCommand> ranges;
-  if (share.processes >= 3) {
-    if (const std::optional<int> pages = CountPdfPages(run, staging->folder(), context)) {
-      for (const PageRange& range : SplitPages(*pages, share.processes - 1, kMinPagesPerRange)) {
-        ranges.push_back(
-            ForPages(run.command, range.first, range.last, static_cast<int>(ranges.size()) + 1));
-      }
+  if (processes < 3) return ranges;
+  const std::optional<int> pages = CountPdfPages(run, staging, context);
+  if (!pages) return ranges;
+  for (const PageRange& range : SplitPages(*pages, processes - 1, kMinPagesPerRange)) {
+    ranges.push_back(
+        ForPages(run.command, range.first, range.last, static_cast<int>(ranges.size()) + 1));
+  }
+  return ranges;
+}
+
+// Every range said nothing: the input's result is a silent success, as its
+// whole run's would have been, with the ranges' pages.
+void PublishRanges(const std::vector<GhostscriptCommand>& ranges, const PreparedRun& run,
+                   const StagingFolder& staging, const RunContext& context, InputResult& result) {
+  for (const GhostscriptCommand& range : ranges) {
+    const Published published =
+        PublishPages(context.files, staging, range, context.options.Format, context.paths.style);
+    result.wrote_images = result.wrote_images || published.any_page;
+    if (!published.not_placed.empty()) {
+      result.succeeded = AppendRunBlock(
+          result.block, {run.input, true, CapturedText(), true, "", published.not_placed},
+          context.options.NoWarn, context.texts);
+      return;
     }
   }
-  const int unused = share.processes - 1 - static_cast<int>(ranges.size());
-  if (unused > 0) share.give_back(unused);
-  CaptureResult capture;
-  if (ranges.empty()) {
-    capture = RunAndCapture(request, services);
-  } else {
-    SharedRun shared =
-        RunWholeAndRanges(request, services, ranges, files, *staging, context.options.Format);
-    if (shared.ranges_used) {
-      // Every range said nothing: the input's result is a silent success,
-      // as the whole run's would have been, with the ranges' pages.
-      for (const GhostscriptCommand& range : ranges) {
-        const Published published =
-            PublishPages(files, *staging, range, context.options.Format, style);
-        result.wrote_images = result.wrote_images || published.any_page;
-        if (!published.not_placed.empty()) {
-          result.succeeded = AppendRunBlock(
-              result.block, {run.input, true, CapturedText(), true, "", published.not_placed},
-              context.options.NoWarn, context.texts);
-          return result;
-        }
-      }
-      return result;
-    }
-    capture = std::move(shared.whole);
-  }
+}
+
+// The input's result from its whole run's capture and pages.
+void ConcludeWholeRun(CaptureResult capture, const PreparedRun& run, const StagingFolder& staging,
+                      const RunContext& context, InputResult& result) {
   if (capture.refused_for_now) {
     result.refused_for_now = true;
     result.succeeded = false;
-    return result;
+    return;
   }
   if (capture.interrupted) {
     result.interrupted = true;
     result.succeeded = false;
-    return result;  // nothing of an interrupted run is published
+    return;  // nothing of an interrupted run is published
   }
   if (capture.timed_out) {
     // Ended like a run asked to end: nothing published, what it said kept.
@@ -133,13 +121,13 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
     AppendTimedOutBlock(result.block, run.input, ShowZeroBytes(std::move(capture.text)),
                         context.options.Timeout, context.texts);
     result.succeeded = false;
-    return result;
+    return;
   }
   // Only whole pages reach their final names. Ghostscript can end with 0
   // without writing anything (an empty or cut-off file, an output it may not
   // open), or with a page cut off (a full disk); those are failures too.
-  const Published published =
-      PublishPages(files, *staging, run.command, context.options.Format, style);
+  const Published published = PublishPages(context.files, staging, run.command,
+                                           context.options.Format, context.paths.style);
   result.wrote_images = published.any_page;
   // Judged on the run's own words, all of them, before anything is left out.
   const bool page_may_be_wrong = SaysAPageMayBeWrong(capture.text.view(), context.code_page);
@@ -150,6 +138,38 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
       {run.input, capture.succeeded, std::move(capture.text), published.any_page, published.cut_off,
        published.not_placed, capture.ended_by_signal, capture.start_failure, page_may_be_wrong},
       context.options.NoWarn, context.texts);
+}
+
+}  // namespace
+
+InputResult CarryOut(const PreparedRun& run, const RunContext& context, const RunShare& share) {
+  Result<StagingFolder> staging = StagingFolder::Make(context.files, run.output);
+  if (!staging.ok()) {
+    return FailedInput(run.input, context.texts.staging_failed_body + staging.reason(),
+                       context.texts);
+  }
+  InputResult result;
+  DeferredBoxes boxes(result.messages);
+  const SpawnRequest request{run.command.arguments, run.command.environment,
+                             run.command.unset_prefixes, &staging->folder(), run.opened.get()};
+  const RunnerServices services{context.processes, boxes, [] {}, share.may_hand_back,
+                                std::chrono::seconds(context.options.Timeout)};
+  const std::vector<GhostscriptCommand> ranges =
+      RangesFor(run, staging->folder(), context, share.processes);
+  if (const int unused = share.processes - 1 - static_cast<int>(ranges.size()); unused > 0) {
+    share.give_back(unused);
+  }
+  if (ranges.empty()) {
+    ConcludeWholeRun(RunAndCapture(request, services), run, *staging, context, result);
+    return result;
+  }
+  SharedRun shared =
+      RunWholeAndRanges(request, services, ranges, context.files, *staging, context.options.Format);
+  if (shared.ranges_used) {
+    PublishRanges(ranges, run, *staging, context, result);
+  } else {
+    ConcludeWholeRun(std::move(shared.whole), run, *staging, context, result);
+  }
   return result;
 }
 
