@@ -80,3 +80,8 @@ add_test(NAME wine_program COMMAND pagelark_wine_program_tests)
 
 # They share the prefix's registry keys.
 set_tests_properties(win32_layer wine_program PROPERTIES RESOURCE_LOCK wine_registry)
+# Each suite runs whole under one limit, so that a window nobody closes
+# fails the suite instead of holding CI; the real Ghostscript's cases make
+# the program suite the longest.
+set_tests_properties(neutral win32_layer PROPERTIES TIMEOUT 300)
+set_tests_properties(wine_program PROPERTIES TIMEOUT 900)
