@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ghostscript/font_map.h"
+#include "platform/system_text.h"
 
 namespace pagelark {
 
@@ -54,21 +55,24 @@ Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
   GhostscriptSetup setup;
   Result<WorkFolder> work = OpenWorkFolder(files, places);
   if (!work.ok()) {
-    return Status::Error("作業フォルダを作成できません: " + work.reason(), kNoWorkFolder);
+    return Status::Error(Utf8ToSystem("作業フォルダを作成できません: ") + work.reason(),
+                         kNoWorkFolder);
   }
   setup.work_folder = std::move(work).value();
   setup.temporary_variables = places.TemporaryFolderVariables();
 
   const std::optional<std::string> fonts = places.FontsFolder();
   if (!fonts) {
-    return Status::Error("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")",
-                         kNoUsableGhostscript);
+    return Status::Error(
+        Utf8ToSystem("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")"),
+        kNoUsableGhostscript);
   }
   setup.fonts_folder = *fonts;
 
   Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
   if (!key.ok()) {
-    return Status::Error("Ghostscript が" + places.InstallationsOrigin(), kNoUsableGhostscript);
+    return Status::Error(Utf8ToSystem("Ghostscript が" + places.InstallationsOrigin()),
+                         kNoUsableGhostscript);
   }
 
   std::string best_name;
@@ -82,41 +86,44 @@ Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services) {
     }
   }
   if (best_name.empty()) {
-    return Status::Error("バージョン番号の読める Ghostscript が登録されていません",
+    return Status::Error(Utf8ToSystem("バージョン番号の読める Ghostscript が登録されていません"),
                          kNoUsableGhostscript);
   }
 
   Result<RegistryKeyPtr> subkey = (*key)->OpenSubkey(best_name);
   if (!subkey.ok()) {
-    return Status::Error("Ghostscript " + best_name + " の登録を開けません", kNoUsableGhostscript);
+    return Status::Error("Ghostscript " + best_name + Utf8ToSystem(" の登録を開けません"),
+                         kNoUsableGhostscript);
   }
   // The folder must fit a path and its terminating zero.
   const std::optional<RegValue> folder = (*subkey)->Read("");
   if (!folder || folder->bytes.size() > MaxPathLength(places.path_style()) + 1) {
-    return Status::Error(
-        "Ghostscript " + best_name + " のインストール先が登録されていないか、長すぎます",
-        kNoUsableGhostscript);
+    return Status::Error("Ghostscript " + best_name +
+                             Utf8ToSystem(" のインストール先が登録されていないか、長すぎます"),
+                         kNoUsableGhostscript);
   }
   setup.folder = std::string(folder->bytes.c_str());
   setup.version = best_name;
   setup.program = places.GhostscriptProgram(setup.folder);
   // A relative folder would name a program of whatever the current folder is.
   if (!IsAbsolutePath(places.path_style(), setup.program)) {
-    return Status::Error(
-        "Ghostscript " + best_name + " のインストール先が絶対パスではありません: " + setup.folder,
-        kNoUsableGhostscript);
+    return Status::Error("Ghostscript " + best_name +
+                             Utf8ToSystem(" のインストール先が絶対パスではありません: ") +
+                             setup.folder,
+                         kNoUsableGhostscript);
   }
 
   if (Status map =
           PrepareFontMap(files, places, setup.folder, setup.version, setup.work_folder.path);
       !map.ok()) {
     if (map.code() == kFontMapNotWritten) {
-      return Status::Error("フォントマップを作業フォルダ " + setup.work_folder.path +
-                               " に書き込めません: " + map.reason(),
+      return Status::Error(Utf8ToSystem("フォントマップを作業フォルダ ") + setup.work_folder.path +
+                               Utf8ToSystem(" に書き込めません: ") + map.reason(),
                            kNoWorkFolder);
     }
-    return Status::Error("Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません",
-                         kNoUsableGhostscript);
+    return Status::Error(
+        "Ghostscript " + best_name + Utf8ToSystem(" のフォントマップ (cidfmap) を読めません"),
+        kNoUsableGhostscript);
   }
   return setup;
 }

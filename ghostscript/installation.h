@@ -56,7 +56,8 @@ enum LookupFailure : long {
   kNoWorkFolder = 2,         // no folder to work in, or the font map cannot be written there
 };
 
-// Everything is ready, or the reason why not (in Japanese, for the user).
+// Everything is ready, or the reason why not (in Japanese, for the user; in
+// the system code page, as the names and the system's own reasons in it are).
 // A work folder made before the failure stays on disk for the next run.
 Result<GhostscriptSetup> LocateGhostscript(const LookupServices& services);
 

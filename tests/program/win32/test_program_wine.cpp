@@ -93,6 +93,9 @@ TEST_F(PagelarkExe, CommandLineErrorIsExitTwo) {
   EXPECT_TRUE(HasText(texts, "起動パラメータの書式が間違っています"));
   EXPECT_EQ(Finish(process), 2u);
   EXPECT_FALSE(Exists(In(L"a_001.jpg")));
+  // Standard error names --help in the code page, converted once.
+  EXPECT_EQ(ReadFile(dir_ / L"output.txt"),
+            ToSystem("pagelark: 使い方は pagelark --help で表示されます\r\n"));
 }
 
 TEST_F(PagelarkExe, NameOutsideTheCodePageIsRefusedWithItsReason) {
