@@ -34,7 +34,8 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
       request != InformationRequest::kNone) {
     std::ostream& out = services.output != nullptr ? *services.output : services.diagnostics;
     out << Utf8ToSystem(request == InformationRequest::kHelp
-                            ? UsageText(SystemToUtf8(services.places.UserSettingsHive()))
+                            ? UsageText(SystemToUtf8(services.places.UserSettingsHive()),
+                                        services.paths.style)
                             : VersionText())
         << std::flush;
     ExitCode = ExitSuccess;
