@@ -160,6 +160,23 @@ std::string HandleDeviceName(HANDLE handle) {
   return name;
 }
 
+// The file of `held` opened again for reading, with a file position of its
+// own; invalid unless it is that very file (volume serial and file index).
+UniqueHandle ReopenedAsItself(HANDLE held) {
+  UniqueHandle reopened(
+      ::ReOpenFile(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+  BY_HANDLE_FILE_INFORMATION first = {};
+  BY_HANDLE_FILE_INFORMATION second = {};
+  if (!reopened.valid() || !::GetFileInformationByHandle(held, &first) ||
+      !::GetFileInformationByHandle(reopened.get(), &second) ||
+      first.dwVolumeSerialNumber != second.dwVolumeSerialNumber ||
+      first.nFileIndexHigh != second.nFileIndexHigh ||
+      first.nFileIndexLow != second.nFileIndexLow) {
+    return UniqueHandle();
+  }
+  return reopened;
+}
+
 class Win32InheritedFile : public InheritedFile {
  public:
   explicit Win32InheritedFile(UniqueHandle file)
@@ -274,8 +291,33 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
       (request.input != nullptr && input == nullptr)) {
     return Status::Error("no pipe or program");
   }
+  // The child reads the input through a handle of its own, opened again from
+  // the held one: an inherited handle shares its file position with every
+  // other copy, so a run started beside or after another (a PDF's page
+  // count, its page ranges) would read from wherever that one left it. Its
+  // name replaces the held one's in the arguments.
+  UniqueHandle own_input;
+  HANDLE child_input = nullptr;
+  if (input != nullptr) {
+    own_input = ReopenedAsItself(input->handle());
+    child_input = own_input.valid() ? own_input.get() : input->handle();
+    // Wine reopens by the name the file had when it was opened, and so
+    // cannot give this file once it is moved: the held handle then goes,
+    // read from its start.
+    if (!own_input.valid()) {
+      LARGE_INTEGER start = {};
+      ::SetFilePointerEx(child_input, start, nullptr, FILE_BEGIN);
+    }
+  }
   std::vector<std::wstring> arguments;
-  for (const std::string& argument : request.arguments) {
+  for (std::string argument : request.arguments) {
+    if (own_input.valid()) {
+      const std::string own_name = HandleDeviceName(own_input.get());
+      for (std::size_t at = argument.find(input->child_name()); at != std::string::npos;
+           at = argument.find(input->child_name(), at + own_name.size())) {
+        argument.replace(at, input->child_name().size(), own_name);
+      }
+    }
     std::optional<std::wstring> wide = SystemToWide(argument);
     if (!wide) return Status::Error(argument + ": not text in the active code page");
     arguments.push_back(*std::move(wide));
@@ -306,7 +348,7 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
     const InheritableWhileStarting inherited[] = {
         InheritableWhileStarting(null_device.get()),
         InheritableWhileStarting(error_pipe->write_end.get()),
-        InheritableWhileStarting(input != nullptr ? input->handle() : nullptr)};
+        InheritableWhileStarting(child_input)};
     // The program is named exactly: nothing is searched for and no extension
     // added. No console window opens for it. It is held until it is in the
     // job, so that nothing it starts escapes the job either.
