@@ -34,7 +34,8 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
       request != InformationRequest::kNone) {
     std::ostream& out = services.output != nullptr ? *services.output : services.diagnostics;
     out << Utf8ToSystem(request == InformationRequest::kHelp
-                            ? UsageText(SystemToUtf8(services.places.UserSettingsHive()))
+                            ? UsageText(SystemToUtf8(services.places.UserSettingsHive()),
+                                        services.paths.style)
                             : VersionText())
         << std::flush;
     ExitCode = ExitSuccess;
@@ -47,7 +48,7 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
   MessageBoxes& boxes = services.windows.message_boxes();
 
   if (Status loaded = store.LoadAtStartup(job.Options); !loaded.ok()) {
-    services.diagnostics << "pagelark: 設定を読めないため、今回は既定値を使います: "
+    services.diagnostics << Utf8ToSystem("pagelark: 設定を読めないため、今回は既定値を使います: ")
                          << loaded.reason() << "\n";
   }
   ParseCommandLine(job.Options, arguments, services.paths);
@@ -59,7 +60,7 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
     services.diagnostics << "pagelark: " << setup.reason() << "\n";
     if (setup.status().problem == LookupProblem::kNoWorkFolder) {
       // Ghostscript is not the trouble: say what is, where a user sees it.
-      boxes.Show(setup.reason(), kStartupErrorCaption, MessageIcon::kError);
+      boxes.Show(SystemToUtf8(setup.reason()), kStartupErrorCaption, MessageIcon::kError);
     } else {
       boxes.Show(kGhostscriptMissingMessage, kStartupErrorCaption, MessageIcon::kError);
       SettingsDialog::OpenWebPage(services.windows, GhostscriptDownloadPage);

@@ -45,7 +45,9 @@ struct AppServices {
   CodePage code_page;
   // The program's own command line after its name, for the log.
   std::string command_line_text;
-  // Where diagnostics go that no message box shows (standard error).
+  // Where diagnostics go that no message box shows (standard error): text
+  // in the system code page, as the report and the names are; each writer
+  // converts its own UTF-8 texts once.
   std::ostream& diagnostics;
   // Where --help and --version print (standard output); diagnostics when
   // none is given.

@@ -10,7 +10,10 @@ InformationRequest RequestedInformation(const std::vector<std::string>& argument
   return InformationRequest::kNone;
 }
 
-std::string UsageText(const std::string& settings_location) {
+std::string UsageText(const std::string& settings_location, PathStyle style) {
+  const std::string ended_by = style == PathStyle::Posix
+                                   ? "Ghostscript のエラーやシグナルによる終了"
+                                   : "Ghostscript のエラーによる終了";
   return "使い方: pagelark [オプション] ファイル...\n"
          "        pagelark\n"
          "        pagelark --help | --version\n"
@@ -42,7 +45,9 @@ std::string UsageText(const std::string& settings_location) {
          "  0  すべて変換した (ないファイルは飛ばした)、または設定ダイアログを表示した\n"
          "  1  使える Ghostscript がない (またはそのフォントマップを読めない)\n"
          "  2  コマンドラインの誤り (何も変換していない)\n"
-         "  3  変換に失敗した (Ghostscript のエラーやシグナルによる終了、画像が出力されない、\n"
+         "  3  変換に失敗した (" +
+         ended_by +
+         "、画像が出力されない、\n"
          "     ページの破損や描けなかった画像、制限時間の超過)\n"
          "\n"
          "設定の保存先: " +

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/path_rules.h"
+
 namespace pagelark {
 
 enum class InformationRequest { kNone, kHelp, kVersion };
@@ -14,8 +16,10 @@ enum class InformationRequest { kNone, kHelp, kVersion };
 // contains "H".
 InformationRequest RequestedInformation(const std::vector<std::string>& arguments);
 
-// The usage, with where the stored settings live (UTF-8).
-std::string UsageText(const std::string& settings_location);
+// The usage, with where the stored settings live (UTF-8), for a system of
+// this path style: a POSIX system's runs may also end by a signal, and
+// Windows has none.
+std::string UsageText(const std::string& settings_location, PathStyle style = PathStyle::Posix);
 // "Pagelark VERSION".
 std::string VersionText();
 

@@ -16,7 +16,6 @@
 #include "app/converter_app.h"
 #include "base/path_rules.h"
 #include "platform/system_text.h"
-#include "platform/win32/code_page_stream.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/machine_capacity.h"
 #include "platform/win32/termination_watch.h"
@@ -79,8 +78,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32Places places;
   Win32Registry registry;
   Win32WindowSystem windows(ExecutableTitle());
-  CodePageStreamBuf diagnostics_buffer(std::cerr);
-  std::ostream diagnostics(&diagnostics_buffer);
+  // Standard error holds code page text, as the logic writes it.
+  std::ostream& diagnostics = std::cerr;
 
   Result<std::vector<std::string>> arguments = SystemArguments();
   const Result<std::string> current = files.CurrentDirectory();
@@ -89,7 +88,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   if (!arguments.ok()) {
     // Refused before anything runs: nothing is converted.
-    diagnostics << "pagelark: " << arguments.reason() << "\n";
+    diagnostics << "pagelark: " << Utf8ToSystem(arguments.reason()) << "\n";
     windows.message_boxes().Show(std::string(kBadParametersMessage) + "\n" + arguments.reason(),
                                  kStartupErrorCaption, MessageIcon::kWarning);
     return ExitBadParameters;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ghostscript/font_map.h"
+#include "platform/system_text.h"
 
 namespace pagelark {
 
@@ -58,20 +59,21 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
   Result<WorkFolder> work = OpenWorkFolder(files, places);
   if (!work.ok()) {
     return LookupFailure{LookupProblem::kNoWorkFolder,
-                         "作業フォルダを作成できません: " + work.reason()};
+                         Utf8ToSystem("作業フォルダを作成できません: ") + work.reason()};
   }
   setup.work_folder = std::move(work).value();
   setup.temporary_variables = places.TemporaryFolderVariables();
 
   const std::optional<std::string> fonts = places.FontsFolder();
   if (!fonts) {
-    return no_ghostscript("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")");
+    return no_ghostscript(
+        Utf8ToSystem("フォントフォルダが見つかりません (" + places.FontsFolderOrigin() + ")"));
   }
   setup.fonts_folder = *fonts;
 
   Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
   if (!key.ok()) {
-    return no_ghostscript("Ghostscript が" + places.InstallationsOrigin());
+    return no_ghostscript(Utf8ToSystem("Ghostscript が" + places.InstallationsOrigin()));
   }
 
   std::string best_name;
@@ -85,18 +87,18 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
     }
   }
   if (best_name.empty()) {
-    return no_ghostscript("バージョン番号の読める Ghostscript が登録されていません");
+    return no_ghostscript(Utf8ToSystem("バージョン番号の読める Ghostscript が登録されていません"));
   }
 
   Result<RegistryKeyPtr> subkey = (*key)->OpenSubkey(best_name);
   if (!subkey.ok()) {
-    return no_ghostscript("Ghostscript " + best_name + " の登録を開けません");
+    return no_ghostscript("Ghostscript " + best_name + Utf8ToSystem(" の登録を開けません"));
   }
   // The folder must fit a path and its terminating zero.
   const std::optional<RegValue> folder = (*subkey)->Read("");
   if (!folder || folder->bytes.size() > MaxPathLength(places.path_style()) + 1) {
     return no_ghostscript("Ghostscript " + best_name +
-                          " のインストール先が登録されていないか、長すぎます");
+                          Utf8ToSystem(" のインストール先が登録されていないか、長すぎます"));
   }
   setup.folder = std::string(folder->bytes.c_str());
   setup.version = best_name;
@@ -104,18 +106,20 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
   // A relative folder would name a program of whatever the current folder is.
   if (!IsAbsolutePath(places.path_style(), setup.program)) {
     return no_ghostscript("Ghostscript " + best_name +
-                          " のインストール先が絶対パスではありません: " + setup.folder);
+                          Utf8ToSystem(" のインストール先が絶対パスではありません: ") +
+                          setup.folder);
   }
 
   if (const Result<std::string, FontMapFailure> map =
           PrepareFontMap(files, places, setup.folder, setup.version, setup.work_folder.path);
       !map.ok()) {
     if (map.status().problem == FontMapProblem::kNotWritten) {
-      return LookupFailure{LookupProblem::kNoWorkFolder, "フォントマップを作業フォルダ " +
-                                                             setup.work_folder.path +
-                                                             " に書き込めません: " + map.reason()};
+      return LookupFailure{LookupProblem::kNoWorkFolder,
+                           Utf8ToSystem("フォントマップを作業フォルダ ") + setup.work_folder.path +
+                               Utf8ToSystem(" に書き込めません: ") + map.reason()};
     }
-    return no_ghostscript("Ghostscript " + best_name + " のフォントマップ (cidfmap) を読めません");
+    return no_ghostscript("Ghostscript " + best_name +
+                          Utf8ToSystem(" のフォントマップ (cidfmap) を読めません"));
   }
   return setup;
 }

@@ -58,7 +58,7 @@ enum class LookupProblem {
 
 struct LookupFailure {
   LookupProblem problem = LookupProblem::kNoUsableGhostscript;
-  std::string why;  // in Japanese, for the user
+  std::string why;  // in Japanese, for the user, in the system code page
   const std::string& reason() const { return why; }
 };
 

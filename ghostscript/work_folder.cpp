@@ -1,5 +1,7 @@
 #include "ghostscript/work_folder.h"
 
+#include "platform/system_text.h"
+
 namespace pagelark {
 
 namespace {
@@ -8,7 +10,8 @@ constexpr const char* kWorkFolderName = "Pagelark";
 
 Status RefuseListSeparator(const std::string& path, char separator) {
   if (path.find(separator) == std::string::npos) return Status::Ok();
-  return Status::Error(path + ": \"" + separator + "\" を含むパスは Ghostscript に渡せません");
+  return Status::Error(path + Utf8ToSystem(": \"" + std::string(1, separator) +
+                                           "\" を含むパスは Ghostscript に渡せません"));
 }
 
 // The shared work folder in the user's private base folder.
@@ -65,9 +68,10 @@ Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
         JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName) + " (" +
         shared.reason() + "), " + places.TemporaryFolder() + " (" + own.reason() + ")");
   }
-  own->notice = "作業フォルダ " +
+  own->notice = Utf8ToSystem("作業フォルダ ") +
                 JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName) +
-                " を使えないため " + own->path + " を使います: " + shared.reason();
+                Utf8ToSystem(" を使えないため ") + own->path + Utf8ToSystem(" を使います: ") +
+                shared.reason();
   return own;
 }
 

@@ -18,7 +18,8 @@ struct WorkFolder {
   // Set when the shared folder could not be used: this instance's own
   // folder, removed whole at the end.
   std::string own_root;
-  // Why the shared folder was not used, for the user; empty when it was.
+  // Why the shared folder was not used, for the user (system code page
+  // text, as the names in it are); empty when it was.
   std::string notice;
 };
 

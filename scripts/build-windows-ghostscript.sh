@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Cross-builds Ghostscript for 32-bit Windows (gswin32c.exe) from Debian's
-# source packages with mingw-w64, for the end-to-end test that converts a
-# real PDF under Wine (tests/program/win32, PAGELARK_WINDOWS_GHOSTSCRIPT).
+# source packages with mingw-w64, for the Wine suites that convert real
+# files with it (tests/program/win32, PAGELARK_WINDOWS_GHOSTSCRIPT).
+# It is Ghostscript's Windows program, as Artifex's installer has it: the
+# Windows platform layer (gp_mswin, gp_win32, gp_ntfs, gp_wgetv: Windows
+# file names, ";" between the folders of a list, the registry's GS_LIB),
+# dwmainc.c's wmain (UTF-16 arguments), the %handle% device and the TIFF
+# devices; scripts/ghostscript-windows.mak gives its makefile rules to the
+# autoconf build, which builds everything else.
 # Debian's Ghostscript source leaves out the libraries Ghostscript bundles,
 # and Debian has only zlib built for mingw-w64, so libjpeg-turbo, libpng,
-# lcms2 and FreeType are cross-built first from their own source packages,
-# as are OpenJPEG and a one-call POSIX shim; jbig2dec's source is put back
-# where Ghostscript builds it itself.
+# libtiff, lcms2, FreeType and OpenJPEG are cross-built first from their own
+# source packages; jbig2dec's source is put back where Ghostscript builds it.
 # The result is an installation folder: bin\gswin32c.exe, Resource\, lib\.
 #
-#   scripts/build-windows-ghostscript.sh [FOLDER]   (default build-windows/ghostscript)
+#   scripts/build-windows-ghostscript.sh [FOLDER]   (default build-windows/gs-windows)
 #
-# About 45 MB of sources; a minute and a half on 15 cores, four minutes of
-# processor time. scripts/test-windows.sh runs it unless told not to.
+# scripts/test-windows.sh runs it unless told not to. Everything, the
+# sources included, stays in FOLDER (not build-windows/ghostscript, where
+# the program's own ghostscript/ folder is built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
-work=$(realpath -m "${1:-build-windows/ghostscript}")
+work=$(realpath -m "${1:-build-windows/gs-windows}")
 host=i686-w64-mingw32
 prefix=$work/prefix
 jobs=$(nproc)
@@ -24,24 +30,51 @@ mkdir -p "$work/src" "$prefix"
 
 scripts/install-deps.sh  # mingw-w64, its zlib, dpkg-source
 
-# The sources, through apt with a source list of our own: the system's
-# configuration is not touched.
+# The sources, through apt with a source list of our own: the machine's own
+# "deb" entries as "deb-src" ones. The system's configuration is not touched.
 src=$work/src
-apt_options=(-o "Dir::Etc::sourcelist=$src/sources.list" -o "Dir::Etc::sourceparts=/nonexistent"
+apt_options=(-o "Dir::Etc::sourcelist=$src/sources.list" -o "Dir::Etc::sourceparts=$src/sources.list.d"
   -o "Dir::State::Lists=$src/lists" -o "Dir::Cache=$src/cache")
+source_entries() {
+  local list parts file
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+  mkdir -p "$src/sources.list.d"
+  : > "$src/sources.list"
+  for file in "$list" "$parts"/*.list; do
+    [ -f "$file" ] || continue
+    sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$file" >> "$src/sources.list"
+  done
+  for file in "$parts"/*.sources; do
+    [ -f "$file" ] || continue
+    awk 'tolower($1) == "types:" { print "Types: deb-src"; next } { print }' "$file" \
+      > "$src/sources.list.d/${file##*/}"
+  done
+}
+fetch() {  # fetch PACKAGE: its newest source that can be had (a mirror may lack a file)
+  local version
+  for version in $(apt-cache "${apt_options[@]}" madison "$1" |
+                   awk -F'|' '$3 ~ /Sources/ { gsub(/ /, "", $2); print $2 }' | sort -V -r -u); do
+    if (cd "$src" && apt-get "${apt_options[@]}" source --download-only "$1=$version" >/dev/null 2>&1); then
+      echo "$version" > "$src/$1.version"
+      return 0
+    fi
+  done
+  echo "no source of $1 could be fetched" >&2
+  return 1
+}
+packages=(ghostscript libjpeg-turbo libpng1.6 tiff lcms2 freetype jbig2dec openjpeg2)
 if [ ! -f "$src/fetched" ]; then
   mkdir -p "$src/lists/partial" "$src/cache/archives/partial"
-  . /etc/os-release
-  echo "deb-src http://deb.debian.org/debian $VERSION_CODENAME main" > "$src/sources.list"
-  apt-get "${apt_options[@]}" update
-  (cd "$src" && apt-get "${apt_options[@]}" source --download-only \
-    ghostscript libjpeg-turbo libpng1.6 lcms2 freetype jbig2dec openjpeg2)
+  source_entries
+  # An entry without sources (a third party's) fails alone; a package's fetch says so.
+  apt-get "${apt_options[@]}" update || echo "some source lists could not be read" >&2
+  for package in "${packages[@]}"; do fetch "$package"; done
   touch "$src/fetched"
 fi
 unpack() {  # unpack PACKAGE: the source with Debian's patches applied, its folder on stdout
-  local dsc
-  dsc=$(ls "$src"/"$1"_*.dsc | head -1)
-  local dir=$src/$1
+  local version dsc dir=$src/$1
+  version=$(cat "$src/$1.version")
+  dsc=$src/${1}_${version#*:}.dsc
   [ -d "$dir" ] || dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
   echo "$dir"
 }
@@ -73,6 +106,13 @@ if [ ! -f "$prefix/lib/libpng16.a" ] && [ ! -f "$prefix/lib/libpng.a" ]; then
   echo "== libpng"
   cmake_library "$(unpack libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 fi
+if [ ! -f "$prefix/lib/libtiff.a" ]; then
+  echo "== libtiff"
+  # What Ghostscript's TIFF devices write: zlib, JPEG, LZW, PackBits, CCITT.
+  cmake_library "$(unpack tiff)" -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF \
+    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djbig=OFF \
+    -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dpixarlog=OFF
+fi
 if [ ! -f "$prefix/lib/libfreetype.a" ]; then
   echo "== freetype"
   cmake_library "$(unpack freetype)" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON \
@@ -81,14 +121,6 @@ fi
 if [ ! -f "$prefix/lib/libopenjp2.a" ]; then
   echo "== openjpeg"
   cmake_library "$(unpack openjpeg2)" -DBUILD_SHARED_LIBS=OFF -DBUILD_CODEC=OFF -DBUILD_TESTING=OFF
-fi
-# The one POSIX call Ghostscript's file layer makes that mingw's runtime lacks.
-if [ ! -f "$work/posixcompat.o" ]; then
-  printf '%s\n' '#include <stdlib.h>' \
-    'int setenv(const char* name, const char* value, int overwrite) {' \
-    '  if (!overwrite && getenv(name) != NULL) return 0;' \
-    '  return _putenv_s(name, value) == 0 ? 0 : -1;' '}' > "$work/posixcompat.c"
-  $host-gcc -O2 -c "$work/posixcompat.c" -o "$work/posixcompat.o"
 fi
 if [ ! -f "$prefix/lib/liblcms2.a" ]; then
   echo "== lcms2"
@@ -100,41 +132,46 @@ fi
 echo "== ghostscript"
 gs=$(unpack ghostscript)
 [ -d "$gs/jbig2dec" ] || cp -r "$(unpack jbig2dec)" "$gs/jbig2dec"
-# The shipped configure asks for a JBIG2 decoder in its second run too,
-# which builds only the tools that run here: the condition its configure.ac has.
-sed -i 's/^if test x"$with_pdf" != x"no" ; then$/if test x"$with_pdf" != x"no" -a x"$enable_auxtools_only" != x"yes" ; then/' \
-  "$gs/configure"
-# Its FreeType check reads 2.12.1 as older than 2.4.2 (patch 1 < 2).
-sed -i 's/^                 #if FREETYPE_PATCH < 2$/                 #if 0/' "$gs/configure"
+if [ ! -f "$gs/.mingw-patched" ]; then
+  # gp_mswin.c as mingw-w64 compiles it (it is written for MSVC).
+  patch -d "$gs" -p1 < "$repo/scripts/ghostscript-mingw.patch" >/dev/null
+  # The shipped configure asks for a JBIG2 decoder in its second run too,
+  # which builds only the tools that run here: the condition its configure.ac has.
+  sed -i 's/^if test x"$with_pdf" != x"no" ; then$/if test x"$with_pdf" != x"no" -a x"$enable_auxtools_only" != x"yes" ; then/' \
+    "$gs/configure"
+  # Its FreeType check reads 2.12.1 as older than 2.4.2 (patch 1 < 2).
+  sed -i 's/^                 #if FREETYPE_PATCH < 2$/                 #if 0/' "$gs/configure"
+  touch "$gs/.mingw-patched"
+fi
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/$host/lib/pkgconfig
 if [ ! -f "$gs/Makefile" ]; then
-  (cd "$gs" && ./configure --host=$host --build="$(gcc -dumpmachine)" CCAUX=gcc PKG_CONFIG=pkg-config PKGCONFIG=pkg-config \
-     CFLAGS="-O2" CPPFLAGS="-I$prefix/include -I$prefix/include/freetype2 -DOPJ_STATIC -D__CRT__NO_INLINE" LIBS="-lz" \
-     LDFLAGS="-L$prefix/lib -static -static-libgcc $work/posixcompat.o" \
-     --with-arch_h="$gs/arch/windows-x86-msvc.h" \
+  # The defines every compile of the Windows build gets (base/msvctail.mak);
+  # the static libraries' own dependencies from pkg-config --static.
+  (cd "$gs" && ./configure --host=$host --build="$(gcc -dumpmachine)" CCAUX=gcc \
+     PKG_CONFIG=pkg-config PKGCONFIG="pkg-config --static" \
+     CFLAGS="-O2 -DCHECK_INTERRUPTS -D_Windows -D__WIN32__" \
+     CPPFLAGS="-I$prefix/include -I$prefix/include/freetype2 -DOPJ_STATIC -D__CRT__NO_INLINE" LIBS="-lz" \
+     LDFLAGS="-L$prefix/lib -static -static-libgcc" \
      --without-x --disable-cups --disable-gtk --disable-fontconfig --disable-dbus \
-     --without-libidn --without-libpaper --without-ijs \
-     --without-libtiff --without-tesseract --without-pdftoraster --without-urf \
-     --without-pcl --without-xps --without-gpdl --disable-extract --with-drivers=PNG,JPEG,BMP)
+     --without-libidn --without-libpaper --without-ijs --without-tesseract --without-pdftoraster \
+     --without-urf --without-pcl --without-xps --without-gpdl \
+     --with-system-libtiff --with-drivers=PNG,JPEG,BMP,TIFF) >/dev/null
+  # .locale_to_utf8 (passwords of encrypted PDFs) from the code page, an
+  # operator of the interpreter, as the Windows build has it.
+  sed -i 's/^PSI_FEATURE_DEVS=/PSI_FEATURE_DEVS=$(PSD)winutf8.dev /' "$gs/Makefile"
 fi
-# Ghostscript's own %handle% device (base/gp_mshdl.c), which its Windows
-# builds have (winlib.mak's mshandle.dev) and the autoconf build leaves out:
-# pagelark.exe hands Ghostscript its input as an inherited handle named so.
-if ! grep -q 'mshandle\.dev' "$gs/Makefile"; then
-  sed -i 's/^FEATURE_DEVS=\$(GLD)pipe\.dev /FEATURE_DEVS=$(GLD)mshandle.dev $(GLD)pipe.dev /' "$gs/Makefile"
-  cat >> "$gs/Makefile" <<'MSHANDLE'
-
-$(GLD)mshandle.dev: $(ECHOGS_XE) $(GLOBJ)gp_mshdl.$(OBJ)
-	$(SETMOD) $(GLD)mshandle $(GLOBJ)gp_mshdl.$(OBJ)
-	$(ADDMOD) $(GLD)mshandle -iodev handle
-
-$(GLOBJ)gp_mshdl.$(OBJ): $(GLSRC)gp_mshdl.c $(AK) $(ctype__h) $(errno__h) $(stdio__h) \
- $(string__h) $(gsmemory_h) $(gstypes_h) $(gxiodev_h) $(gserrors_h)
-	$(GLCC) $(GLO_)gp_mshdl.$(OBJ) $(C_) $(GLSRC)gp_mshdl.c
-MSHANDLE
-fi
-grep -q 'mshandle\.dev \$(GLD)pipe\.dev' "$gs/Makefile" || { echo "no %handle% device" >&2; exit 1; }
-(cd "$gs" && make -j "$jobs" gs)
+# The Windows platform, its devices and its console program in place of the
+# POSIX ones, with the Windows build's defaults: the display window as the
+# default device, and its search path, folders separated by ";" (quoted:
+# it reaches a shell line).
+(cd "$gs" && make -j "$jobs" -f Makefile -f "$repo/scripts/ghostscript-windows.mak" \
+   GSPLATFORM=mswin32_ SYNC=winsync \
+   FEATURE_DEVS_EXTRA='$(GLD)mshandle.dev $(GLD)mspoll.dev $(GLD)msprinter.dev' \
+   DEVICE_DEVS_EXTRA='$(DD)display.dev' GS_DEV_DEFAULT='"display"' \
+   GS_LIB_DEFAULT='"c:/gs/gs$(GS_DOT_VERSION)/Resource/Init;c:/gs/gs$(GS_DOT_VERSION)/lib;c:/gs/gs$(GS_DOT_VERSION)/Resource/Font;c:/gs/fonts"' \
+   GS_DOCDIR='c:/gs/gs$(GS_DOT_VERSION)/doc' \
+   XTRALIBS="-municode -lwinspool -lgdi32 -luser32 -ladvapi32 -lshell32" \
+   gs >"$work/ghostscript-make.log" 2>&1) || { tail -40 "$work/ghostscript-make.log" >&2; exit 1; }
 
 install=$work/install
 rm -rf "$install"

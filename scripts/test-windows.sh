@@ -15,8 +15,8 @@ build=${1:-build-windows}
 scripts/build-windows.sh "$build"
 case "${PAGELARK_WINDOWS_GHOSTSCRIPT:-build}" in
   build)
-    scripts/build-windows-ghostscript.sh "$build/ghostscript"
-    export PAGELARK_WINDOWS_GHOSTSCRIPT="$PWD/$build/ghostscript/install"
+    scripts/build-windows-ghostscript.sh "$build/gs-windows"
+    export PAGELARK_WINDOWS_GHOSTSCRIPT="$PWD/$build/gs-windows/install"
     ;;
   none) export PAGELARK_WINDOWS_GHOSTSCRIPT= ;;
 esac

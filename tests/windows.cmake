@@ -59,8 +59,9 @@ add_executable(pagelark_win32_tests
   platform/win32/test_win32_process.cpp
   platform/win32/test_win32_registry.cpp
 )
-target_link_libraries(pagelark_win32_tests PRIVATE pagelark_app pagelark_win32 pagelark_wine_support
-  gtest_main)
+# The work folder's logic comes before the Win32 forms it calls (the code page).
+target_link_libraries(pagelark_win32_tests PRIVATE pagelark_app pagelark_ghostscript pagelark_win32
+  pagelark_wine_support gtest_main)
 # Reads an inherited input slowly, for children reading one input at once.
 add_executable(handle_reader platform/win32/handle_reader.cpp)
 target_compile_definitions(pagelark_win32_tests PRIVATE

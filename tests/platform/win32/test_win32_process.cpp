@@ -273,6 +273,20 @@ TEST_F(ProcessForm, ChildrenReadingOneOpenedInputAtOnceEachReadItWhole) {
   EXPECT_LT(spans[1][0], spans[0][1]);
 }
 
+// Children of one input, one after another or side by side (a PDF's page
+// count, then its whole run and its page ranges), each read it from its start.
+TEST_F(ProcessForm, EachChildReadsTheOpenedInputFromItsStart) {
+  testing::win32::WinTempDir dir;
+  testing::win32::WriteFile(dir / L"in.pdf", "#!fake-gs\nstderr whole\\n\n");
+  Result<std::unique_ptr<InheritedFile>> opened =
+      processes_.OpenForChild(testing::win32::ToSystem(Utf8(dir / L"in.pdf")));
+  ASSERT_TRUE(opened.ok()) << opened.reason();
+  SpawnRequest request;
+  request.arguments = {StandInPath(), "-f" + (*opened)->child_name()};
+  request.input = opened->get();
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(Run(request).text.str(), "whole\n") << run;
+}
+
 TEST_F(ProcessForm, OnlyFilesOnDiskAreOpenedForTheChild) {
   testing::win32::WinTempDir dir;
   testing::win32::MakeDirs(dir / L"folder");

@@ -93,6 +93,9 @@ TEST_F(PagelarkExe, CommandLineErrorIsExitTwo) {
   EXPECT_TRUE(HasText(texts, "起動パラメータの書式が間違っています"));
   EXPECT_EQ(Finish(process), 2u);
   EXPECT_FALSE(Exists(In(L"a_001.jpg")));
+  // Standard error names --help in the code page, converted once.
+  EXPECT_EQ(ReadFile(dir_ / L"output.txt"),
+            ToSystem("pagelark: 使い方は pagelark --help で表示されます\r\n"));
 }
 
 TEST_F(PagelarkExe, NameOutsideTheCodePageIsRefusedWithItsReason) {
@@ -119,6 +122,10 @@ TEST_F(PagelarkExe, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_NE(usage.find("設定の保存先: HKEY_CURRENT_USER\\SOFTWARE\\Morvantis\\Pagelark"),
             std::string::npos)
       << usage;
+  // Windows has no signals to end Ghostscript by.
+  EXPECT_NE(usage.find("3  変換に失敗した (Ghostscript のエラーによる終了、"), std::string::npos)
+      << usage;
+  EXPECT_EQ(usage.find("シグナル"), std::string::npos) << usage;
   const Ran version = Run({L"-quiet", L"--version"});
   EXPECT_EQ(version.exit_code, 0u);
   EXPECT_EQ(version.output.rfind("Pagelark ", 0), 0u) << version.output;

@@ -130,6 +130,12 @@ std::wstring UnixName(const std::wstring& path) {
   return wide;
 }
 
+}  // namespace
+
+std::string HostPath(const std::wstring& path) { return Utf8(UnixName(path)); }
+
+namespace {
+
 bool IsLink(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -167,6 +173,63 @@ bool PlantLink(const std::wstring& link, const std::wstring& target, bool folder
   // Wine shows a link to a file as that file: there is one once the name
   // reaches the target.
   return RunOnHost({DosPath("/bin/ln"), L"-s", unix_target, unix_link}, Exists, link);
+}
+
+namespace {
+
+// A word for /bin/sh: in single quotes, a quote of its own closed and escaped.
+std::string ShellWord(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+bool RunOnHostAndWait(const std::vector<std::string>& arguments, const std::string& folder,
+                      DWORD timeout_ms) {
+  // Wine gives no handle that waits for a host program: the shell leaves
+  // the status in a file when the program has ended.
+  WinTempDir scratch;
+  const std::wstring status = scratch / L"status";
+  const std::string host_status = HostPath(status);
+  if (HostPath(scratch.path()).empty()) return false;
+  std::string command = folder.empty() ? "" : "cd " + ShellWord(folder) + " && ";
+  for (const std::string& argument : arguments) command += ShellWord(argument) + " ";
+  command += "; echo $? > " + ShellWord(host_status + ".part") + " && mv " +
+             ShellWord(host_status + ".part") + " " + ShellWord(host_status);
+  if (!RunOnHost({DosPath("/bin/sh"), L"-c", Wide(command)}, Exists, status) &&
+      !WaitForFile(status, timeout_ms)) {
+    return false;
+  }
+  return ReadFile(status) == "0\n";
+}
+
+std::wstring MapDrive(const std::wstring& folder) {
+  // Wine finds its drives as links in dosdevices, beside c:.
+  std::string devices = HostPath(L"C:\\");
+  const std::size_t c = devices.rfind("/c:");
+  if (c == std::string::npos || HostPath(folder).empty()) return L"";
+  devices.resize(c + 1);
+  for (wchar_t letter = L'P'; letter <= L'Y'; ++letter) {
+    const std::wstring drive = std::wstring(1, letter) + L":";
+    if (GetDriveTypeW((drive + L"\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+    const std::string link = devices + static_cast<char>(letter - L'A' + 'a') + ":";
+    if (RunOnHostAndWait({"/bin/ln", "-s", HostPath(folder), link}) && Exists(drive + L"\\")) {
+      return drive;
+    }
+    return L"";
+  }
+  return L"";
+}
+
+void UnmapDrive(const std::wstring& drive) {
+  if (drive.size() != 2) return;
+  std::string devices = HostPath(L"C:\\");
+  const std::size_t c = devices.rfind("/c:");
+  if (c == std::string::npos) return;
+  devices.resize(c + 1);
+  RunOnHostAndWait({"/bin/rm", "-f", devices + static_cast<char>(drive[0] - L'A' + 'a') + ":"});
 }
 
 void RemoveLink(const std::wstring& link) {

@@ -53,6 +53,22 @@ bool PlantLink(const std::wstring& link, const std::wstring& target, bool folder
 // Unix rm does it there. (Wine shows a link to a file as a plain file.)
 void RemoveLink(const std::wstring& link);
 
+// The host's name of a Windows path under Wine (UTF-8); empty elsewhere.
+std::string HostPath(const std::wstring& path);
+// Runs a program of the machine Wine runs on, its arguments the host's own
+// (quoted here for /bin/sh), in the host folder given (else anywhere), and
+// waits up to timeout_ms for it to end; whether it ended with 0. Only under
+// Wine. (A host name of a Windows path runs through dosdevices/c:, whose
+// ":" a host program may read as a list separator: a folder to run in
+// keeps such names out of its arguments.)
+bool RunOnHostAndWait(const std::vector<std::string>& arguments, const std::string& folder = "",
+                      DWORD timeout_ms = 60000);
+// Maps a free drive letter to the folder with a link in Wine's dosdevices,
+// as a second disk or a network drive is to a user; "X:", empty when none
+// could be mapped. UnmapDrive takes the link away again.
+std::wstring MapDrive(const std::wstring& folder);
+void UnmapDrive(const std::wstring& drive);
+
 // The arguments quoted by the C runtime's rules, written out here again so
 // that the tests do not rest on the code under test.
 std::wstring CommandLineOf(const std::vector<std::wstring>& arguments);
