@@ -31,6 +31,22 @@ Status WriteAll(int fd, const char* bytes, std::size_t size) {
   return Status::Ok();
 }
 
+Result<std::string> ReadAllAt(int fd, std::uint64_t offset, std::size_t length,
+                              const std::string& shown_path) {
+  std::string bytes(std::min<std::size_t>(length, 1 << 20), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::Error(ErrnoReason("read", shown_path));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat info;
   return !path.empty() && ::stat(path.c_str(), &info) == 0;
@@ -165,18 +181,7 @@ Result<std::string> PosixFileSystem::ReadAt(const std::string& path, std::uint64
                                             std::size_t length) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
-  std::string bytes(std::min<std::size_t>(length, 1 << 20), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd.get(), bytes.data() + done, bytes.size() - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::Error(ErrnoReason("read", path));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
+  return ReadAllAt(fd.get(), offset, length, path);
 }
 
 namespace {

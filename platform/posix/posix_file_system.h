@@ -53,6 +53,11 @@ Status RemoveInside(int folder_fd, const std::string& shown_path);
 // Writes all bytes, going on after short writes and interruptions.
 Status WriteAll(int fd, const char* bytes, std::size_t size);
 
+// Up to length bytes (at most 1 MiB) from offset, fewer at the file's end;
+// shown_path names the file in the reason.
+Result<std::string> ReadAllAt(int fd, std::uint64_t offset, std::size_t length,
+                              const std::string& shown_path);
+
 // "what: path: reason" for the current errno.
 std::string ErrnoReason(const std::string& what, const std::string& path);
 

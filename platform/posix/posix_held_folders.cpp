@@ -191,18 +191,7 @@ Result<std::string> PosixFileSystem::ReadAtIn(const HeldFolder& folder, const st
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return Status::Error(shown + ": not a regular file", ErrorKind::kNotRegularFile);
   }
-  std::string bytes(std::min<std::size_t>(length, 1 << 20), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd.get(), bytes.data() + done, bytes.size() - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::Error(ErrnoReason("read", shown));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
+  return ReadAllAt(fd.get(), offset, length, shown);
 }
 
 Status PosixFileSystem::RenameBetween(const HeldFolder& from_folder, const std::string& from,

@@ -12,11 +12,13 @@
 #include "core/parallel_runs.h"
 #include "core/report.h"
 #include "tests/support/batch_fixture.h"
+#include "tests/support/standin.h"
 
 namespace pagelark {
 namespace {
 
 using testing::BatchFixture;
+using testing::MostAtOnce;
 using testing::WriteFile;
 
 const std::string kWarning = " の変換中に警告メッセージが出力されました\n";
@@ -328,20 +330,6 @@ TEST_F(StandInBatch, NoInputWaitsBehindALongOne) {
     EXPECT_LT(std::stoll(testing::ReadFile(dir_ / ("short" + std::to_string(i) + ".start"))),
               long_end);
   }
-}
-
-// The most runs under way at once, from the stand-in's "START END" lines.
-int MostAtOnce(const std::string& spans) {
-  std::vector<std::pair<long long, int>> edges;
-  std::istringstream lines(spans);
-  for (long long start, end; lines >> start >> end;) {
-    edges.push_back({start, 1});
-    edges.push_back({end, -1});
-  }
-  std::sort(edges.begin(), edges.end());  // an end before a start at the same moment
-  int now = 0, most = 0;
-  for (const auto& [moment, change] : edges) most = std::max(most, now += change);
-  return most;
 }
 
 TEST_F(StandInBatch, NoRunStartsBesideOthersWhileMemoryIsShort) {

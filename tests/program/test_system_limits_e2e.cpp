@@ -11,27 +11,15 @@
 #include <sstream>
 
 #include "tests/support/program_fixture.h"
+#include "tests/support/standin.h"
 #include "tests/support/test_users.h"
 
 namespace pagelark {
 namespace {
 
+using testing::MostAtOnce;
 using testing::ReadFile;
 using testing::WriteFile;
-
-// The most runs under way at once, from "START END" lines.
-int MostAtOnce(const std::string& spans) {
-  std::vector<std::pair<long long, int>> edges;
-  std::istringstream lines(spans);
-  for (long long start, end; lines >> start >> end;) {
-    edges.push_back({start, 1});
-    edges.push_back({end, -1});
-  }
-  std::sort(edges.begin(), edges.end());  // an end before a start at the same moment
-  int now = 0, most = 0;
-  for (const auto& [moment, change] : edges) most = std::max(most, now += change);
-  return most;
-}
 
 class SystemLimits : public testing::ProgramFixture {};
 

@@ -1,6 +1,10 @@
 #include "tests/support/standin.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -17,6 +21,19 @@ std::string InstallStandIn(const std::string& folder, const std::string& version
                                           fs::perms::others_exec);
   WriteFile(init + "/cidfmap", "% map\n");
   return folder;
+}
+
+int MostAtOnce(const std::string& spans) {
+  std::vector<std::pair<long long, int>> edges;
+  std::istringstream lines(spans);
+  for (long long start, end; lines >> start >> end;) {
+    edges.push_back({start, 1});
+    edges.push_back({end, -1});
+  }
+  std::sort(edges.begin(), edges.end());  // an end before a start at the same moment
+  int now = 0, most = 0;
+  for (const auto& [moment, change] : edges) most = std::max(most, now += change);
+  return most;
 }
 
 }  // namespace pagelark::testing

@@ -10,4 +10,8 @@ namespace pagelark::testing {
 // for) holding a font map. Returns folder.
 std::string InstallStandIn(const std::string& folder, const std::string& version = "9.99");
 
+// The most runs under way at once, from the stand-in's "START END" lines
+// (its span command).
+int MostAtOnce(const std::string& spans);
+
 }  // namespace pagelark::testing
