@@ -12,6 +12,11 @@ trap 'rm -rf "$work"' EXIT
 for target in fuzz_command_line fuzz_hive fuzz_report fuzz_code_page_search; do
   mkdir -p "$work/$target"
   echo "== $target, $seconds s"
-  (cd "$work" && "$OLDPWD/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" \
-     -print_final_stats=1 "$work/$target" "$OLDPWD/tests/fuzz/corpus/$target" 2>&1 | tail -3)
+  # The statistics when it ends well; the finding and its input when not.
+  if ! (cd "$work" && "$OLDPWD/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" \
+     -print_final_stats=1 "$work/$target" "$OLDPWD/tests/fuzz/corpus/$target" >"$work/$target.log" 2>&1); then
+    grep -v '^#[0-9]' "$work/$target.log" | tail -40
+    exit 1
+  fi
+  tail -3 "$work/$target.log"
 done

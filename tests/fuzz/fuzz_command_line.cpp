@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseCommandLine(options, arguments, paths);
 
   const std::int32_t pending = options.PendingKeyword;
-  // The keywords that take a value: DPI, FORMAT, OUTPUT, LOG, JOBS.
+  // The keywords that take a value: DPI, FORMAT, OUTPUT, LOG, JOBS, TIMEOUT.
   Check(pending == 0 || pending == 1 || pending == 2 || pending == 3 || pending == 6 ||
-        pending == 7);
+        pending == 7 || pending == 8);
   Check(options.Format >= 1 && options.Format <= 4);
   Check(options.Output == "-" || IsAbsolutePath(paths.style, options.Output));
   Check(options.LogPath.empty() || IsAbsolutePath(paths.style, options.LogPath));
