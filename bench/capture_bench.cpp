@@ -18,20 +18,13 @@ namespace {
 
 using namespace pagelark;
 
-class SilentBoxes : public MessageBoxes {
- public:
-  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
-    return kIdOk;
-  }
-};
-
 std::string FillScript(std::int64_t mebibytes) {
   return "stderr-fill " + std::to_string(mebibytes << 20) + " 65536";
 }
 
 void BM_RunnerCapture(benchmark::State& state) {
   PosixProcessService processes;
-  SilentBoxes boxes;
+  NoMessageBoxes boxes;
   SpawnRequest request;
   request.arguments = {FAKE_GHOSTSCRIPT_PATH};
   request.environment = {{"FAKE_GS_SCRIPT", FillScript(state.range(0))}};
@@ -75,7 +68,7 @@ void BM_PlainReader(benchmark::State& state) {
 
 void BM_RunnerExitLatency(benchmark::State& state) {
   PosixProcessService processes;
-  SilentBoxes boxes;
+  NoMessageBoxes boxes;
   SpawnRequest request;
   request.arguments = {FAKE_GHOSTSCRIPT_PATH};
   request.environment = {{"FAKE_GS_SCRIPT", "exit 0"}};

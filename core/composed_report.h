@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/code_page.h"
 #include "core/capture_buffer.h"
 
 namespace pagelark {
@@ -29,9 +28,6 @@ class ComposedReport {
   std::vector<std::string_view> Pieces() const;
   // The whole text in one string (a copy: for a window that shows it).
   std::string Joined() const;
-  // Whether needle occurs anywhere in the whole text starting at a character
-  // boundary of the code page, across the pieces' seams too.
-  bool Contains(std::string_view needle, CodePage code_page) const;
   // Every "\n" replaced by "\r\n", left to right, piece by piece.
   void ConvertToCrLf();
 

@@ -194,7 +194,7 @@ void Batch::Launch(std::size_t index, int processes) {
                    given_back_.emplace_back(index, unused);
                    finished_signal_.notify_one();
                  }};
-  const auto carry_out = [this, index, share] {
+  const auto carry_out = [this, index](const RunShare& share) {
     Slot& mine = slots_[index];
     InputResult result = CarryOut(*mine.run, context_, share);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -203,7 +203,7 @@ void Batch::Launch(std::size_t index, int processes) {
     finished_signal_.notify_one();
   };
   try {
-    slot.worker = std::thread(carry_out);
+    slot.worker = std::thread(carry_out, share);
   } catch (const std::system_error&) {
     // No thread to be had (a process limit): fewer runs at once, and at
     // worst one after another on this thread.
@@ -215,7 +215,7 @@ void Batch::Launch(std::size_t index, int processes) {
     slot.processes = 1;
     running_ = 1;
     share.processes = 1;
-    carry_out();
+    carry_out(share);
   }
 }
 

@@ -10,13 +10,6 @@ namespace {
 // that takes longer is not split.
 constexpr std::chrono::seconds kCountLimit{10};
 
-class NoBoxes : public MessageBoxes {
- public:
-  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
-    return kIdOk;
-  }
-};
-
 // A PostScript string of text: backslashes and parentheses escaped.
 std::string PostScriptString(const std::string& text) {
   std::string quoted = "(";
@@ -46,7 +39,7 @@ std::optional<int> CountPdfPages(const PreparedRun& run, const HeldFolder& folde
   request.unset_prefixes = run.command.unset_prefixes;
   request.working_folder = &folder;
   request.input = run.opened.get();
-  NoBoxes boxes;
+  NoMessageBoxes boxes;
   const CaptureResult capture =
       RunAndCapture(request, {context.processes, boxes, [] {}, false, kCountLimit});
   if (!capture.succeeded) return std::nullopt;

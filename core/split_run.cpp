@@ -10,13 +10,6 @@ namespace pagelark {
 
 namespace {
 
-class NoBoxes : public MessageBoxes {
- public:
-  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
-    return kIdOk;
-  }
-};
-
 // What the ranges have come to, shared by their threads.
 class RangeTally {
  public:
@@ -64,7 +57,7 @@ SharedRun RunWholeAndRanges(const SpawnRequest& request, const RunnerServices& w
                             const StagingFolder& staging, std::int32_t format) {
   std::atomic<bool> stop_whole{false}, stop_ranges{false};
   RangeTally tally(ranges.size(), stop_whole, stop_ranges);
-  NoBoxes quiet;
+  NoMessageBoxes quiet;
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const bool last = i + 1 == ranges.size();

@@ -23,4 +23,13 @@ class MessageBoxes {
                                   MessageIcon icon) = 0;
 };
 
+// Shows nothing and answers OK: for work whose failure is told another way
+// (a run whose result is given up, a benchmark).
+class NoMessageBoxes : public MessageBoxes {
+ public:
+  std::optional<int> Show(const std::string&, const std::string&, MessageIcon) override {
+    return kIdOk;
+  }
+};
+
 }  // namespace pagelark

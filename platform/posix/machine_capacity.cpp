@@ -44,15 +44,17 @@ std::uint64_t MemAvailable() {
   return available;
 }
 
-}  // namespace
-
-std::uint64_t AvailableMemory() {
+std::uint64_t AvailableMemoryUnder(const CgroupLimits& limits) {
   std::uint64_t available = MemAvailable();
-  if (const std::optional<std::uint64_t> group = ReadCgroupLimits().free_memory) {
-    available = available == 0 ? *group : std::min(available, *group);
+  if (limits.free_memory) {
+    available = available == 0 ? *limits.free_memory : std::min(available, *limits.free_memory);
   }
   return available;
 }
+
+}  // namespace
+
+std::uint64_t AvailableMemory() { return AvailableMemoryUnder(ReadCgroupLimits()); }
 
 MachineCapacity ReadMachineCapacity() {
   MachineCapacity capacity;
@@ -67,7 +69,7 @@ MachineCapacity ReadMachineCapacity() {
     processors = std::min(processors, std::max(1, static_cast<int>(std::ceil(*limits.processors))));
   }
   capacity.processors = processors;
-  capacity.available_memory = AvailableMemory();
+  capacity.available_memory = AvailableMemoryUnder(limits);
   rlimit descriptors{};
   if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
     capacity.open_files = descriptors.rlim_cur;

@@ -77,13 +77,7 @@ Status PosixFileSystem::CreateDirectories(const std::string& path) {
 std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  FileStamp stamp;
-  stamp.device = info.st_dev;
-  stamp.inode = info.st_ino;
-  stamp.size = info.st_size;
-  stamp.modified_ns = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-  stamp.changed_ns = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
-  return stamp;
+  return StampOf(info);
 }
 
 Status PosixFileSystem::AppendLocked(const std::string& path,
@@ -261,6 +255,35 @@ Status PosixFileSystem::EnsurePrivateFolder(const std::string& path) {
   if (info.st_uid != ::geteuid()) return Status::Error(path + ": owned by another user");
   if (info.st_mode & 077) return Status::Error(path + ": open to other users");
   return Status::Ok();
+}
+
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modified_ns = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+  stamp.changed_ns = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+std::vector<std::string> NamesIn(int folder_fd) {
+  std::vector<std::string> names;
+  const int listing = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (listing < 0) return names;
+  DIR* folder = ::fdopendir(listing);
+  if (folder == nullptr) {
+    ::close(listing);
+    return names;
+  }
+  // From the start: the shared position may have been read before.
+  ::rewinddir(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
 }
 
 Status RemoveInside(int folder_fd, const std::string& shown_path) {

@@ -1,6 +1,8 @@
 // Files and folders on POSIX.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/file_system.h"
 
 namespace pagelark {
@@ -49,6 +51,13 @@ class PosixFileSystem : public FileSystem {
 // Deletes everything inside the open folder, never following a link; takes
 // the descriptor.
 Status RemoveInside(int folder_fd, const std::string& shown_path);
+
+// The stamp of what info describes.
+FileStamp StampOf(const struct stat& info);
+
+// The names in the folder held by folder_fd, "." and ".." left out, listed
+// from its start through a descriptor of their own; empty when it cannot be read.
+std::vector<std::string> NamesIn(int folder_fd);
 
 // Writes all bytes, going on after short writes and interruptions.
 Status WriteAll(int fd, const char* bytes, std::size_t size);

@@ -2,7 +2,6 @@
 // reached through its descriptor from then on, so that nobody who may
 // rename entries along its path (a shared or group-writable folder) can
 // make a later step land somewhere else.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "platform/posix/posix_file_system.h"
@@ -73,23 +71,13 @@ std::string CurrentName(int parent, const std::string& name, dev_t device, ino_t
       entry.st_ino == inode) {
     return name;
   }
-  const int listing = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
-  DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
-  if (folder == nullptr) {
-    if (listing >= 0) ::close(listing);
-    return "";
-  }
-  ::rewinddir(folder);
-  std::string found;
-  while (const dirent* item = ::readdir(folder)) {
-    if (item->d_ino == inode && ::fstatat(parent, item->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+  for (const std::string& other : NamesIn(parent)) {
+    if (::fstatat(parent, other.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
         entry.st_dev == device && entry.st_ino == inode) {
-      found = item->d_name;
-      break;
+      return other;
     }
   }
-  ::closedir(folder);
-  return found;
+  return "";
 }
 
 // Empties the held folder through a descriptor of its own, then removes
@@ -172,13 +160,7 @@ std::optional<FileStamp> PosixFileSystem::StampIn(const HeldFolder& folder,
       !S_ISREG(info.st_mode)) {
     return std::nullopt;
   }
-  FileStamp stamp;
-  stamp.device = info.st_dev;
-  stamp.inode = info.st_ino;
-  stamp.size = info.st_size;
-  stamp.modified_ns = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
-  stamp.changed_ns = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
-  return stamp;
+  return StampOf(info);
 }
 
 Result<std::string> PosixFileSystem::ReadAtIn(const HeldFolder& folder, const std::string& name,
@@ -211,26 +193,10 @@ Status PosixFileSystem::RemoveMadeFolder(const HeldFolder& parent, const HeldFol
 void PosixFileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
                                              const std::string& inner) {
   const int parent_fd = Posix(parent).fd();
-  std::vector<std::string> names;
-  const int listing = ::fcntl(parent_fd, F_DUPFD_CLOEXEC, 0);
-  if (listing < 0) return;
-  DIR* folder = ::fdopendir(listing);
-  if (folder == nullptr) {
-    ::close(listing);
-    return;
-  }
-  // From the start: the descriptor may have been read before.
-  ::rewinddir(folder);
-  while (const dirent* entry = ::readdir(folder)) {
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
-      names.emplace_back(entry->d_name);
-    }
-  }
-  ::closedir(folder);
-
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  for (const std::string& name : names) {
+  for (const std::string& name : NamesIn(parent_fd)) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
     UniqueFd fd(::openat(parent_fd, name.c_str(), kFolderFlags | O_NONBLOCK));
     struct stat info;
     if (!fd.valid() || !IsOwnPrivateEntry(parent_fd, name, fd.get(), info) || !TryLock(fd.get())) {

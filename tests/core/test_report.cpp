@@ -44,43 +44,6 @@ TEST(Report, BlocksAndLineEnds) {
   EXPECT_EQ(WithCrLf(""), "");
 }
 
-// A report made of pieces is searched as its whole text: a sentence split
-// over a seam is found, one that seems to start inside a double-byte
-// character that a piece's last byte begins is not.
-TEST(ComposedReport, SearchSeesTheWholeTextAcrossItsSeams) {
-  struct Case {
-    std::vector<std::string> pieces;
-    CodePage code_page;
-    bool found;
-  } cases[] = {
-      {{"xx needle yy"}, CodePage::kUtf8, true},
-      {{"xx nee", "dle yy"}, CodePage::kUtf8, true},
-      {{"n", "e", "e", "d", "l", "e"}, CodePage::kUtf8, true},
-      {{"xx nee", "", "dle"}, CodePage::kShiftJis, true},
-      {{"needl", "x", "e"}, CodePage::kUtf8, false},
-      // "\x83" begins a character whose second byte is the "n" after it.
-      {{"ab\x83", "needle"}, CodePage::kShiftJis, false},
-      {{"ab\x83", "needle"}, CodePage::kUtf8, true},
-      {{"ab\x83\x40", "needle"}, CodePage::kShiftJis, true},
-      {{"\x83", "nneedle"}, CodePage::kShiftJis, true},
-      {{"a\x83ne", "edle"}, CodePage::kShiftJis, false},
-      {{"a\x83\x40ne", "edle"}, CodePage::kShiftJis, true},
-      {{}, CodePage::kUtf8, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
-    ComposedReport report;
-    std::string whole;
-    for (const std::string& piece : c.pieces) {
-      report.Append(CapturedText::Copy(piece));
-      whole += piece;
-    }
-    EXPECT_EQ(report.Contains("needle", c.code_page), c.found) << whole;
-    EXPECT_EQ(ContainsAtCharacterBoundary(whole, "needle", c.code_page), c.found) << whole;
-    EXPECT_EQ(report, whole);
-  }
-}
-
 TEST(ComposedReport, CapturedTextIsMovedInAndLineEndsConvertPieceByPiece) {
   ComposedReport report;
   report.Append("a\n");

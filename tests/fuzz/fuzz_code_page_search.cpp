@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/composed_report.h"
 #include "core/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,15 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     i += lead && i + 1 < text.size() ? 2 : 1;
   }
   if (ContainsAtCharacterBoundary(text, needle, code_page) != expected) std::abort();
-  // The same text cut into pieces where its bytes say (the cuts from the
-  // needle's bytes): a report searched piece by piece finds the same.
-  ComposedReport report;
-  for (std::size_t at = 0, cut = 0; at < text.size(); ++cut) {
-    const std::size_t length = 1 + static_cast<unsigned char>(needle[cut % needle.size()]) % 7;
-    report.Append(CapturedText::Copy(text.substr(at, length)));
-    at += length;
-  }
-  if (report.Contains(needle, code_page) != expected) std::abort();
   // A code page without lead bytes finds what a plain search finds.
   if (code_page == CodePage::kUtf8 && ContainsAtCharacterBoundary(text, needle, code_page) !=
                                           (text.find(needle) != std::string_view::npos)) {
