@@ -70,6 +70,15 @@ class [[nodiscard]] Status {
   long system_code_ = 0;
 };
 
+// A failure of a kind its caller tells apart where a Status's kinds do not
+// name it (why a lookup failed, which step), and its reason.
+template <typename Problem>
+struct Failure {
+  Problem problem{};
+  std::string why;
+  const std::string& reason() const { return why; }
+};
+
 // A value, or the failure E that says why there is none (a Status, or a
 // richer record of the caller's with reason()).
 template <typename T, typename E = Status>

@@ -16,11 +16,7 @@ enum class FontMapProblem {
   kNotWritten,   // the work folder's copy
 };
 
-struct FontMapFailure {
-  FontMapProblem problem = FontMapProblem::kNotReadable;
-  std::string why;
-  const std::string& reason() const { return why; }
-};
+using FontMapFailure = Failure<FontMapProblem>;
 
 // Reads the first font map the installation has and writes it, with the
 // alias block appended, as the work folder's "cidfmap"; the path written.

@@ -56,11 +56,8 @@ enum class LookupProblem {
   kNoWorkFolder,         // no folder to work in, or the font map cannot be written there
 };
 
-struct LookupFailure {
-  LookupProblem problem = LookupProblem::kNoUsableGhostscript;
-  std::string why;  // in Japanese, for the user, in the system code page
-  const std::string& reason() const { return why; }
-};
+// Its reason is in Japanese, for the user, in the system code page.
+using LookupFailure = Failure<LookupProblem>;
 
 // Everything is ready, or the problem and its reason. A work folder made
 // before the failure stays on disk for the next run.
