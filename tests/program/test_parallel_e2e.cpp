@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "tests/support/program_fixture.h"
 
@@ -24,6 +27,37 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   }
   return contents;
 }
+
+// The names of range pages ("r2_p_001.png") that appear in the staging
+// folders under output while it watches: the ranges at work.
+class RangePagesSeen {
+ public:
+  explicit RangePagesSeen(std::filesystem::path output) : output_(std::move(output)) {
+    watcher_ = std::thread([this] {
+      while (!stop_) {
+        std::error_code ignored;
+        for (std::filesystem::recursive_directory_iterator it(output_, ignored), end;
+             !ignored && it != end; it.increment(ignored)) {
+          const std::string name = it->path().filename().string();
+          if (name[0] == 'r' && name.find("_p_") != std::string::npos) names_.insert(name);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~RangePagesSeen() { Stop(); }
+  const std::set<std::string>& Stop() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    return names_;
+  }
+
+ private:
+  std::filesystem::path output_;
+  std::atomic<bool> stop_{false};
+  std::set<std::string> names_;
+  std::thread watcher_;
+};
 
 class Parallel : public testing::ProgramFixture {
  protected:
@@ -105,22 +139,27 @@ TEST_F(Parallel, ALongPdfOverManyCoresGivesWhatOneRunGives) {
     int exit_code;
     std::string log;
     std::map<std::string, std::string> images;
+    std::set<std::string> range_pages;
   };
   int round = 0;
+  // Spread over eight Ghostscripts whatever the machine has, so that a long
+  // input alone has cores for its ranges.
   auto run = [&](const std::vector<std::string>& batch, bool serial) {
     const std::string out = "out" + std::to_string(round++);
+    std::filesystem::create_directories(dir_ / out);
     std::vector<std::string> arguments = {
-        "-QUIET",  "-DPI",    "40", "-FORMAT", "png", "-LOG", dir_ / (out + ".log"),
-        "-OUTPUT", dir_ / out};
-    if (serial) arguments.insert(arguments.end(), {"-JOBS", "1"});
+        "-QUIET",  "-DPI",     "40",    "-FORMAT",         "png", "-LOG", dir_ / (out + ".log"),
+        "-OUTPUT", dir_ / out, "-JOBS", serial ? "1" : "8"};
     arguments.insert(arguments.end(), batch.begin(), batch.end());
+    RangePagesSeen seen(dir_ / out);
     const testing::Finished finished = Run(arguments);
+    const std::set<std::string> range_pages = seen.Stop();
     std::string log = ReadFile(dir_ / (out + ".log"));
     log.erase(0, log.find("\r\n"));
     for (std::size_t at; (at = log.find("/" + out + "/")) != std::string::npos;) {
       log.replace(at, out.size() + 2, "/out/");
     }
-    return Outcome{finished.exit_code, log, Contents(dir_ / out)};
+    return Outcome{finished.exit_code, log, Contents(dir_ / out), range_pages};
   };
   auto compare = [&](const std::vector<std::string>& batch) {
     const Outcome serial = run(batch, true);
@@ -128,12 +167,16 @@ TEST_F(Parallel, ALongPdfOverManyCoresGivesWhatOneRunGives) {
     EXPECT_EQ(spread.exit_code, serial.exit_code);
     EXPECT_EQ(spread.log, serial.log);
     EXPECT_EQ(spread.images, serial.images) << "every image, byte for byte";
-    return serial;
+    EXPECT_TRUE(serial.range_pages.empty());
+    return spread;
   };
   // Each alone, where every core but one would be idle, and all at once.
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
-    compare({input});
+    const Outcome spread = compare({input});
+    if (input == dir_ / "in/clean.pdf") {
+      EXPECT_FALSE(spread.range_pages.empty()) << "the clean long PDF ran over ranges";
+    }
   }
   SCOPED_TRACE("all at once");
   const Outcome all = compare(inputs);
