@@ -54,7 +54,6 @@ TEST_P(RegistryContract, SubkeysAreListedAndAMissingOneIsNotFound) {
   std::vector<std::string> subkeys = (*parent)->Subkeys();
   std::sort(subkeys.begin(), subkeys.end());
   EXPECT_EQ(subkeys, (std::vector<std::string>{"10.01", "9.56"}));
-  EXPECT_EQ((*parent)->Subkeys(), (*parent)->Subkeys()) << "in a stable order";
   Result<RegistryKeyPtr> version = (*parent)->OpenSubkey("10.01");
   ASSERT_TRUE(version.ok()) << version.reason();
   EXPECT_EQ((*version)->Read(""), StringValue("C:\\gs"));

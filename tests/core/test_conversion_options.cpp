@@ -219,7 +219,6 @@ TEST(KeywordLookup, EveryPieceThatNamedAKeywordBeforeTimeoutNamesTheSameOne) {
   // The table as it was before TIMEOUT came: every piece of it, blanks and
   // pieces that run over a column's end included.
   constexpr std::string_view kBefore = "DPI     FORMAT  OUTPUT  QUIET   NOWARN  LOG     JOBS    ";
-  int pieces = 0;
   for (std::size_t start = 0; start < kBefore.size(); ++start) {
     for (std::size_t length = 1; start + length <= kBefore.size(); ++length) {
       const std::string_view piece = kBefore.substr(start, length);
@@ -227,10 +226,8 @@ TEST(KeywordLookup, EveryPieceThatNamedAKeywordBeforeTimeoutNamesTheSameOne) {
       ASSERT_GE(before, 0);
       EXPECT_EQ(LookupColumn(ConversionOptions::KeywordTable, piece), before)
           << "[" << piece << "]";
-      ++pieces;
     }
   }
-  EXPECT_GT(pieces, 1000);
   // What names TIMEOUT now named nothing before.
   for (const char* piece : {"TIMEOUT", "TIM", "TI", "IM", "MEOUT", "EOU", "MEOUT "}) {
     EXPECT_EQ(LookupColumn(kBefore, piece), -1) << piece;

@@ -222,8 +222,12 @@ TEST_F(Desktop, AMessageBoxDuringTheBatchStandsAboveTheProgressNotice) {
     if (window != box) notice = window;
   }
   ASSERT_FALSE(notice.empty()) << ReadFile(Output());
-  EXPECT_GT(StackingPosition(display_.display(), box),
-            StackingPosition(display_.display(), notice));
+  // Both managed windows, in the window manager's stacking list.
+  const int box_position = StackingPosition(display_.display(), box);
+  const int notice_position = StackingPosition(display_.display(), notice);
+  ASSERT_GE(box_position, 0);
+  ASSERT_GE(notice_position, 0);
+  EXPECT_GT(box_position, notice_position);
   EXPECT_FALSE(screen_.Grab("message-over-notice").empty());
   screen_.Key(box, "Return");
   // Then the report, whose block says why Ghostscript did not start.

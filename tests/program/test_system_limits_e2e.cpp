@@ -53,8 +53,9 @@ TEST_F(SystemLimits, AProcessLimitThatRefusesThreadsAndChildrenSlowsTheBatchDown
       testing::EnsureTestUser("pagelark-limited", why_not);
   if (!user) GTEST_SKIP() << why_not;
   chmod(dir_.path().c_str(), 0711);
+  // More runs at once than the limit leaves room for, on any machine.
   std::vector<std::string> command = {
-      "prlimit", "--nproc=12", PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI",
+      "prlimit", "--nproc=12", PAGELARK_PROGRAM_PATH, "-QUIET", "-JOBS", "24", "-DPI",
       "20",      "-LOG",       dir_ / "in/run.log"};
   for (int i = 0; i < 24; ++i)
     command.push_back(CopySample("sample.pdf", std::to_string(i) + ".pdf"));
