@@ -35,6 +35,7 @@ class Damage : public testing::BatchFixture {
   std::string gs_;
 };
 
+// Each fixture's outcome and block, alone and under NOWARN.
 TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
   struct Case {
     const char* fixture;
@@ -91,24 +92,17 @@ TEST_F(Damage, EachKindOfDamageGetsGhostscriptsReasonAndItsOutcome) {
         << c.fixture;
     EXPECT_THAT(batch.report.Joined(), ::testing::Not(::testing::HasSubstr("Copyright")))
         << c.fixture;
+    // Under NOWARN a warning goes and the run still succeeds; a damaged
+    // run keeps its block and still fails.
+    const BatchResult quiet = ConvertAlone(FixturePath(c.fixture), true);
+    EXPECT_EQ(quiet.succeeded, c.succeeded) << c.fixture << "\n" << quiet.report;
+    if (c.header == &kWarning) {
+      EXPECT_EQ(quiet.report, "") << c.fixture;
+    } else {
+      EXPECT_EQ(quiet.report.Joined().find(dir_ / name + kError), 0u) << c.fixture << "\n"
+                                                                      << quiet.report;
+    }
   }
-}
-
-TEST_F(Damage, NoWarnKeepsADamagedRunsBlockAndTheRunFails) {
-  for (const char* fixture :
-       {"damaged/missing-object.pdf", "damaged/nul-in-font-name.pdf",
-        "damaged/image-jbig2-undecodable.pdf", "damaged/image-flate-bad-predictor.pdf",
-        "damaged/image-dct-cut-short.pdf", "damaged/damaged-sentence.ps"}) {
-    SCOPED_TRACE(fixture);
-    const BatchResult batch = ConvertAlone(FixturePath(fixture), true);
-    EXPECT_FALSE(batch.succeeded);
-    const std::string name = std::filesystem::path(fixture).filename().string();
-    EXPECT_EQ(batch.report.Joined().find(dir_ / name + kError), 0u) << batch.report;
-  }
-  // A repair that changes nothing visible is still only a warning.
-  const BatchResult repaired = ConvertAlone(FixturePath("damaged/missing-font.pdf"), true);
-  EXPECT_TRUE(repaired.succeeded);
-  EXPECT_EQ(repaired.report, "");
 }
 
 }  // namespace
