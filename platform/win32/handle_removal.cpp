@@ -2,18 +2,10 @@
 
 #include "platform/win32/file_handles.h"
 #include "platform/win32/nt_files.h"
+#include "platform/win32/wait_while_held.h"
 #include "platform/win32/wide_text.h"
 
 namespace pagelark::win32 {
-
-namespace {
-
-constexpr int kWaitAttempts = 40;
-constexpr DWORD kWaitStepMs = 50;
-
-bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
-
-}  // namespace
 
 bool ListEntries(HANDLE folder, std::vector<FolderEntry>& entries) {
   // A handle of the listing's own: the position of a listing is the
@@ -62,12 +54,14 @@ UniqueHandle OpenToDelete(HANDLE folder, const std::wstring& name, ULONG options
   how.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | more_access;
   how.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
   how.options = options;
-  for (int attempt = 0;; ++attempt) {
-    UniqueHandle entry = OpenRelative(folder, name, how);
-    const DWORD error = ::GetLastError();
-    if (entry.valid() || !wait || !InUse(error) || attempt == kWaitAttempts) return entry;
-    ::Sleep(kWaitStepMs);
-  }
+  UniqueHandle entry;
+  RetryWhileHeld(
+      [&] {
+        entry = OpenRelative(folder, name, how);
+        return entry.valid() ? DWORD{0} : ::GetLastError();
+      },
+      wait ? kHeldByAnother : std::initializer_list<DWORD>{});
+  return entry;
 }
 
 Status EmptyFolder(HANDLE folder, const std::string& shown) {

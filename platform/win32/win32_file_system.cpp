@@ -7,7 +7,6 @@
 #include <winioctl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -15,7 +14,9 @@
 #include "platform/win32/access_lists.h"
 #include "platform/win32/error_kind.h"
 #include "platform/win32/file_handles.h"
+#include "platform/win32/random_suffix.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/wait_while_held.h"
 #include "platform/win32/wide_text.h"
 
 namespace pagelark::win32 {
@@ -49,22 +50,17 @@ Status WriteAll(HANDLE file, const char* bytes, std::size_t size, const std::str
   return Status::Ok();
 }
 
-// Removes a file or an empty folder. One that is still held for a moment
-// is waited for, up to two seconds: under Wine a folder that was a child's
-// current folder stays in use for tens of milliseconds after the child has
-// ended, and on Windows a scanner may have a new file open.
+// Removes a file or an empty folder, waiting for one that is still held for
+// a moment (or not yet empty: an entry deleted while another had it open
+// goes when that one closes it).
 bool RemoveWaiting(const std::wstring& path, bool folder) {
-  for (int attempt = 0;; ++attempt) {
-    if (folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str())) return true;
-    const DWORD error = ::GetLastError();
-    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
-         error != ERROR_DIR_NOT_EMPTY) ||
-        attempt == 40) {
-      ::SetLastError(error);
-      return false;
-    }
-    ::Sleep(50);
-  }
+  return RetryWhileHeld(
+             [&] {
+               const BOOL removed =
+                   folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
+               return removed ? DWORD{0} : ::GetLastError();
+             },
+             {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_DIR_NOT_EMPTY}) == 0;
 }
 
 Status RemoveInside(const std::wstring& folder, const std::string& shown) {
@@ -97,38 +93,15 @@ Status RemoveInside(const std::wstring& folder, const std::string& shown) {
 }
 
 // MoveFileEx; a reader that has the file at the destination open without
-// delete sharing (the C runtime's fopen, a viewer, the shell making a
-// thumbnail) holds it off for a moment, up to two seconds.
+// delete sharing (the C runtime's fopen, a viewer) holds it off for a moment.
 Status MoveReplacing(const std::wstring& from, const std::wstring& to, DWORD flags,
                      const std::string& shown) {
-  for (int attempt = 0;; ++attempt) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | flags)) {
-      return Status::Ok();
-    }
-    const DWORD error = ::GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) {
-      return Status::Error(ErrorReason(error, "rename", shown));
-    }
-    ::Sleep(50);
-  }
-}
-
-// Six characters that differ between calls of any thread or process.
-std::wstring UniqueSuffix(unsigned attempt) {
-  static std::atomic<std::uint64_t> counter{0};
-  LARGE_INTEGER now = {};
-  ::QueryPerformanceCounter(&now);
-  std::uint64_t mixed = static_cast<std::uint64_t>(now.QuadPart) ^
-                        (std::uint64_t{::GetCurrentProcessId()} << 40) ^
-                        (std::uint64_t{::GetCurrentThreadId()} << 20) ^ (counter++ << 8) ^ attempt;
-  // splitmix64's finaliser, so that neighbouring inputs give unlike names.
-  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
-  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
-  mixed ^= mixed >> 31;
-  constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  std::wstring suffix;
-  for (int i = 0; i < 6; ++i, mixed /= 36) suffix += kDigits[mixed % 36];
-  return suffix;
+  const DWORD error = RetryWhileHeld([&] {
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | flags)
+               ? DWORD{0}
+               : ::GetLastError();
+  });
+  return error == 0 ? Status::Ok() : Status::Error(ErrorReason(error, "rename", shown));
 }
 
 // The reparse data of a symbolic link or a junction, as FSCTL_GET_REPARSE_POINT
@@ -480,7 +453,7 @@ Result<std::string> Win32FileSystem::MakeUniqueFolder(const std::string& parent,
                                                       const std::string& prefix) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string folder =
-        JoinPath(PathStyle::Windows, parent, prefix + WideToSystemLossy(UniqueSuffix(attempt)));
+        JoinPath(PathStyle::Windows, parent, prefix + WideToSystemLossy(RandomSuffix()));
     Result<std::wstring> wide = WidePath(folder);
     if (!wide.ok()) return wide.status();
     const DWORD error = CreatePrivateDirectory(*wide);

@@ -7,12 +7,12 @@
 // The interface's own name, not the Win32 call.
 #undef ReplaceFile
 
-#include <ntsecapi.h>
-
 #include "base/path_rules.h"
 #include "platform/win32/access_lists.h"
 #include "platform/win32/handle_removal.h"
 #include "platform/win32/nt_files.h"
+#include "platform/win32/random_suffix.h"
+#include "platform/win32/wait_while_held.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_held_folder.h"
@@ -32,10 +32,6 @@ constexpr DWORD kLockShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // A folder without its inner folder is left this long to a maker that may
 // still be on its way to making it.
 constexpr ULONGLONG kUnfinishedFolderSeconds = 60;
-// How long (in steps of 50 ms) a page waits for a viewer holding the image
-// it replaces, and a folder for the last of its entries to go.
-constexpr int kWaitAttempts = 40;
-
 const Win32HeldFolder* Win32(const HeldFolder& folder) {
   return dynamic_cast<const Win32HeldFolder*>(&folder);
 }
@@ -53,17 +49,6 @@ Result<std::wstring> EntryName(const HeldFolder& folder, const std::string& name
     return Status::Error(Inside(folder, name) + ": not a name of a file in the folder");
   }
   return *std::move(wide);
-}
-
-// Six characters that no guess finds: from the system's random source.
-// Letters of one case, as names compare without it.
-std::wstring RandomSuffix() {
-  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6] = {};
-  RtlGenRandom(bytes, sizeof bytes);
-  std::wstring suffix;
-  for (unsigned char byte : bytes) suffix += kLetters[byte % (std::size(kLetters) - 1)];
-  return suffix;
 }
 
 RelativeOpen Plain(ACCESS_MASK access, ULONG options, DWORD share = kShareAll) {
@@ -113,11 +98,8 @@ Status RemoveMade(HANDLE parent, const Win32HeldFolder& made) {
   if (!facts || facts->is_link() || !(facts->identity == made.file_identity())) return status;
   // An entry deleted while another still had it open (a scanner) goes when
   // that one closes it; until then the folder is not empty.
-  DWORD error = DeleteOpen(entry.get(), facts->attributes);
-  for (int attempt = 0; error == ERROR_DIR_NOT_EMPTY && attempt < kWaitAttempts; ++attempt) {
-    ::Sleep(50);
-    error = DeleteOpen(entry.get(), facts->attributes);
-  }
+  const DWORD error = RetryWhileHeld([&] { return DeleteOpen(entry.get(), facts->attributes); },
+                                     {ERROR_DIR_NOT_EMPTY});
   if (error != 0 && status.ok()) status = Status::Error(ErrorReason(error, "rmdir", made.path()));
   return status;
 }
@@ -247,14 +229,10 @@ Status Win32FileSystem::RenameBetween(const HeldFolder& from_folder, const std::
   }
   // A viewer or the shell (making a thumbnail) may hold the image it
   // replaces without delete sharing for a moment.
-  for (int attempt = 0;; ++attempt) {
-    const DWORD error = RenameRelative(file.get(), held_to->handle(), *wide_to);
-    if (error == 0) break;
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-        attempt == kWaitAttempts) {
-      return Status::Error(ErrorReason(error, "rename", shown));
-    }
-    ::Sleep(50);
+  if (const DWORD error =
+          RetryWhileHeld([&] { return RenameRelative(file.get(), held_to->handle(), *wide_to); });
+      error != 0) {
+    return Status::Error(ErrorReason(error, "rename", shown));
   }
   // A file moved within a volume keeps its list; it gets its new folder's,
   // as one made there would have. Through a handle of its own for that:

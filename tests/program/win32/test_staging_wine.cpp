@@ -173,11 +173,9 @@ TEST_F(StagingUnderWine, ARequestToEndEndsTheBatchAndLeavesNothing) {
     EXPECT_TRUE(NamesStartingWith(dir_ / L"in", kStagingPrefix).empty()) << c.name;
     EXPECT_FALSE(Exists(In(L"a_001.jpg"))) << c.name;
     // The log says what was not done: both inputs were ended.
-    const std::string log = ReadFile(In(L"run.log"));
+    const std::string log = FromSystem(ReadFile(In(L"run.log")));
     std::size_t ended = 0;
-    for (std::size_t at = 0;
-         (at = log.find("\x95\xcf\x8a\xb7\x82\xf0\x92\x86\x92\x66", at)) != std::string::npos;
-         ++at) {
+    for (std::size_t at = 0; (at = log.find("変換を中断しました", at)) != std::string::npos; ++at) {
       ++ended;
     }
     EXPECT_EQ(ended, 2u) << c.name << "\n" << log;
