@@ -179,8 +179,14 @@ class Win32Key : public RegistryKey {
       if (!wide_name || !data) {
         return Status::Damaged(name + ": not text in the active code page", ERROR_INVALID_DATA);
       }
-      const LONG result = ::RegSetValueExW(key_, wide_name->c_str(), 0, value.type, data->data(),
-                                           static_cast<DWORD>(data->size()));
+      const DWORD count = static_cast<DWORD>(data->size());
+      // RegSetValueEx counts a zero character that follows a string's data
+      // when the string's own count left it out, and looks past the data
+      // for it: with a zero always there, a string without its zero is
+      // stored with one every time, whatever memory follows the buffer.
+      if (IsStringType(value.type)) data->insert(data->end(), {0, 0});
+      const LONG result =
+          ::RegSetValueExW(key_, wide_name->c_str(), 0, value.type, data->data(), count);
       if (result != ERROR_SUCCESS) return KeyError(result, "RegSetValueEx", name);
     }
     pending_.clear();

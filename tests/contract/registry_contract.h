@@ -26,8 +26,8 @@ struct RegistryForm {
   std::string name;
   std::function<std::unique_ptr<RegistryUnderTest>()> make;
   // A string value stored without its terminating zero reads back so (the
-  // hive files; Wine's RegSetValueEx adds the zero as Windows' own
-  // compatibility rule has it).
+  // hive files); the Windows form stores it with the zero, as
+  // RegSetValueEx's compatibility rule adds one when one follows the data.
   bool keeps_unended_strings = true;
 };
 
