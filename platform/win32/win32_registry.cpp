@@ -181,10 +181,10 @@ class Win32Key : public RegistryKey {
       }
       const DWORD count = static_cast<DWORD>(data->size());
       // RegSetValueEx counts a zero character that follows a string's data
-      // when the string's own count left it out, and looks past the data
-      // for it: with a zero always there, a string without its zero is
-      // stored with one every time, whatever memory follows the buffer.
-      if (IsStringType(value.type)) data->insert(data->end(), {0, 0});
+      // when the string's own count left it out, looking past the data for
+      // it: with a character that is no zero always there, a string is
+      // stored as given, with its zero or without, whatever memory follows.
+      if (IsStringType(value.type)) data->insert(data->end(), {'?', 0});
       const LONG result =
           ::RegSetValueExW(key_, wide_name->c_str(), 0, value.type, data->data(), count);
       if (result != ERROR_SUCCESS) return KeyError(result, "RegSetValueEx", name);

@@ -32,10 +32,6 @@ TEST_P(RegistryContract, AKeyIsNewOnceAndItsValuesComeBackWhole) {
   ASSERT_TRUE(opened.ok()) << opened.reason();
   for (std::size_t i = 0; i < std::size(values); ++i) {
     SCOPED_TRACE(names[i]);
-    if (std::string(names[i]) == "UNENDED" && !GetParam().keeps_unended_strings) {
-      EXPECT_EQ((*opened)->Read(names[i]), StringValue("no terminator"));
-      continue;
-    }
     EXPECT_EQ((*opened)->Read(names[i]), values[i]);
   }
   EXPECT_FALSE((*opened)->Read("MISSING").has_value());

@@ -25,10 +25,6 @@ class RegistryUnderTest {
 struct RegistryForm {
   std::string name;
   std::function<std::unique_ptr<RegistryUnderTest>()> make;
-  // A string value stored without its terminating zero reads back so (the
-  // hive files); the Windows form stores it with the zero, as
-  // RegSetValueEx's compatibility rule adds one when one follows the data.
-  bool keeps_unended_strings = true;
 };
 
 inline void PrintTo(const RegistryForm& form, std::ostream* out) { *out << form.name; }

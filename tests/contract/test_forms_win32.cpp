@@ -73,8 +73,7 @@ class Win32RegistryUnderTest : public RegistryUnderTest {
 INSTANTIATE_TEST_SUITE_P(
     Forms, RegistryContract,
     ::testing::Values(RegistryForm{
-        "Win32", [] { return std::unique_ptr<RegistryUnderTest>(new Win32RegistryUnderTest); },
-        false}),
+        "Win32", [] { return std::unique_ptr<RegistryUnderTest>(new Win32RegistryUnderTest); }}),
     RegistryFormName);
 
 WindowSystem& Win32Windows() {
