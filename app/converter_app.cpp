@@ -90,10 +90,11 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
                     services.available_memory, services.machine.open_files},
                    display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
-    // Interrupted, the batch has ended its runs and removed their staging
-    // folders; the work folder goes too, below, before the program ends.
-    // What was done is said on standard error, never in a window.
-    if (batch.interrupted && !job.Options.Quiet) ShowWithoutWindow(batch.report.Joined());
+    // Asked to end, the batch has ended its runs and removed their staging
+    // folders, and closed the report if it was up; the work folder goes
+    // too, below, before the program ends by the request. What was done is
+    // said on standard error, never in a window.
+    if (batch.asked_to_end && !job.Options.Quiet) ShowWithoutWindow(batch.report.Joined());
   }
   // A work folder that cannot be removed is taken again by the next run.
   static_cast<void>(RemoveWorkFolder(services.files, *setup));

@@ -24,9 +24,11 @@ void WindowBatchDisplay::HideProgress() {
   pump_.reset();
 }
 
-void WindowBatchDisplay::ShowReport(const std::string& report) {
+void WindowBatchDisplay::ShowReport(const std::string& report,
+                                    const std::function<bool()>& still_wanted) {
   ReportDialog dialog(windows_);
   dialog.ReportText = report;
+  dialog.EndWhenUnwanted(still_wanted);
   dialog.DoModal();
 }
 

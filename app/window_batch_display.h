@@ -21,7 +21,7 @@ class WindowBatchDisplay final : public BatchDisplay {
   void Pump() override;
   void HideProgress() override;
   // The report dialog, run modally; how it was closed does not matter.
-  void ShowReport(const std::string& report) override;
+  void ShowReport(const std::string& report, const std::function<bool()>& still_wanted) override;
 
  private:
   WindowSystem& windows_;

@@ -2,6 +2,7 @@
 // windows implement it; under QUIET the batch shows nothing at all.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace pagelark {
@@ -18,8 +19,9 @@ class BatchDisplay {
   virtual void Pump() = 0;
   // The notice goes away; close and quit requests held meanwhile go through.
   virtual void HideProgress() = 0;
-  // Shows the report and returns when the user has closed it.
-  virtual void ShowReport(const std::string& report) = 0;
+  // Shows the report and returns when the user has closed it, or soon
+  // after still_wanted (asked now and then while it is shown) says false.
+  virtual void ShowReport(const std::string& report, const std::function<bool()>& still_wanted) = 0;
 };
 
 // Shows nothing: the display of a QUIET batch.
@@ -29,7 +31,7 @@ class NoBatchDisplay final : public BatchDisplay {
   void StartingInput(int, int, const std::string&) override {}
   void Pump() override {}
   void HideProgress() override {}
-  void ShowReport(const std::string&) override {}
+  void ShowReport(const std::string&, const std::function<bool()>&) override {}
 };
 
 }  // namespace pagelark

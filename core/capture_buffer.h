@@ -75,6 +75,8 @@ class CaptureBuffer {
 
   std::size_t capacity() const { return capacity_; }
   std::size_t length() const { return length_; }
+  // The text stored so far; valid until the next append.
+  std::string_view view() const { return {bytes_.get(), length_}; }
   // Whether bytes were dropped for want of memory.
   bool out_of_memory() const { return out_of_memory_; }
   // The whole text; the buffer starts over empty.

@@ -37,18 +37,24 @@ struct BatchServices {
   // The memory new work can have now, in bytes (0 unknown); empty: never
   // asked, and no run waits for memory.
   std::function<std::uint64_t()> available_memory = {};
-  // The descriptors the program may hold; 0 when unknown.
+  // The descriptors the program may hold, and those it holds as the batch
+  // starts; 0 when unknown.
   std::uint64_t open_files = 0;
+  std::uint64_t descriptors_in_use = 0;
 };
 
 struct BatchResult {
   bool succeeded = true;
   // As the log received it: with "\r\n" line ends when it was shown.
   ComposedReport report;
-  // The program was asked to end: the batch ended the runs under way and
-  // started no more, showed no report, and wrote the log record of the
-  // runs that finished, with a block for each input ended or not started.
+  // The program was asked to end while inputs were converting: the batch
+  // ended the runs under way and started no more, showed no report, and
+  // wrote the log record of the runs that finished, with a block for each
+  // input ended or not started.
   bool interrupted = false;
+  // The program was asked to end, during the runs or while the report was
+  // shown (which then closed); the log record was written first.
+  bool asked_to_end = false;
 };
 
 // Converts every input, shows the progress notice and the report on the

@@ -30,15 +30,26 @@ std::string GhostscriptCommand::StagedPage(int page) const {
   return staged_prefix + number + extension;
 }
 
-GhostscriptCommand ForPages(const GhostscriptCommand& whole, int first, int last, int number) {
+Result<GhostscriptCommand> ForPages(const GhostscriptCommand& whole, int first, int last,
+                                    int number) {
+  const std::string output_file = "-sOutputFile=" + whole.staged_prefix + "%03d" + whole.extension;
+  if (whole.output_argument >= whole.arguments.size() ||
+      whole.arguments[whole.output_argument] != output_file) {
+    return Status::Error("the command has no output file where it was put: " + output_file);
+  }
   GhostscriptCommand range = whole;
   range.staged_prefix = "r" + std::to_string(number) + "_p_";
   range.first_page = first;
-  const std::string pattern = "-sOutputFile=" + whole.staged_prefix + "%03d" + whole.extension;
-  auto output = std::find(range.arguments.begin(), range.arguments.end(), pattern);
-  output = range.arguments.insert(output, "-dFirstPage=" + std::to_string(first)) + 1;
-  if (last > 0) output = range.arguments.insert(output, "-dLastPage=" + std::to_string(last)) + 1;
-  *output = "-sOutputFile=" + range.staged_prefix + "%03d" + whole.extension;
+  range.last_page = last;
+  std::vector<std::string> pages = {"-dFirstPage=" + std::to_string(first)};
+  if (last > 0) pages.push_back("-dLastPage=" + std::to_string(last));
+  // The page options go just before the output file, which names the
+  // range's own staged pages.
+  const auto output = range.arguments.begin() + static_cast<std::ptrdiff_t>(whole.output_argument);
+  range.arguments.insert(output, pages.begin(), pages.end());
+  range.output_argument = whole.output_argument + pages.size();
+  range.arguments[range.output_argument] =
+      "-sOutputFile=" + range.staged_prefix + "%03d" + whole.extension;
   return range;
 }
 
@@ -108,6 +119,7 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
       // it begins with.
       "-f" + std::string(input_for_child),
   };
+  command.output_argument = command.arguments.size() - 2;
   // Under -dSAFER a document may still use Ghostscript's temporary folder:
   // a private one inside the staging folder, on the output's disk.
   for (const std::string& variable : folders.temporary_variables) {

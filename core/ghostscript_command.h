@@ -37,6 +37,10 @@ struct GhostscriptCommand {
   // from 1 as well.
   std::string staged_prefix = "p_";
   int first_page = 1;
+  // The document's last page this run's pages are taken up to; 0: to the end.
+  int last_page = 0;
+  // Where "-sOutputFile=" is among the arguments.
+  std::size_t output_argument = 0;
 
   // The image of a page (1 for the first) under its final name: folder,
   // separator, base name, "_", the page number in three digits, extension.
@@ -46,11 +50,18 @@ struct GhostscriptCommand {
   // The name Ghostscript writes its page (1 for its first) under, in the
   // staging folder.
   std::string StagedPage(int page) const;
+  // How many pages this run is to write of a document of document_pages.
+  int PageCount(int document_pages) const {
+    return (last_page > 0 ? last_page : document_pages) - first_page + 1;
+  }
 };
 
 // The same run over pages first to last (0: to the end) only, its pages
-// staged under names of its own ("r2_p_001.ext" for the range numbered 2).
-GhostscriptCommand ForPages(const GhostscriptCommand& whole, int first, int last, int number);
+// staged under names of its own ("r2_p_001.ext" for the range numbered 2),
+// and published up to last.
+// Fails when whole was not made by BuildGhostscriptCommand.
+Result<GhostscriptCommand> ForPages(const GhostscriptCommand& whole, int first, int last,
+                                    int number);
 
 // The staging folder's temporary folder, for Ghostscript's own scratch files.
 inline constexpr const char* kStagedTemporaryFolder = "tmp";

@@ -1,11 +1,10 @@
 #include "core/input_run.h"
 
-#include "core/page_count.h"
-#include "core/page_ranges.h"
+#include "core/run_conclusion.h"
 #include "core/runner.h"
 #include "core/split_run.h"
 #include "core/staging.h"
-#include "ghostscript/progress_chatter.h"
+#include "ghostscript/pdf_pages.h"
 #include "platform/system_text.h"
 
 namespace pagelark {
@@ -62,114 +61,76 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   if (!output.ok()) {
     return FailedInput(input, context.texts.staging_failed_body + output.reason(), context.texts);
   }
-  PreparedRun run{input, std::move(opened).value(), std::move(command).value(),
-                  std::move(output).value(), ""};
+  PreparedRun run{.input = input,
+                  .opened = std::move(opened).value(),
+                  .command = std::move(command).value(),
+                  .output = std::move(output).value()};
   run.names_key = ImageNamesKey(*run.output, run.command, context.paths.style);
+  // As Ghostscript tells a PDF from PostScript: by the file's first bytes.
+  const Result<std::string> start = context.files.ReadAt(input, 0, kPdfRuleBytes);
+  run.runs_as_pdf = start.ok() && GhostscriptRunsAsPdf(*start);
   return run;
 }
-
-namespace {
-
-// The page ranges a long PDF runs over beside its whole run, when it has
-// processes for at least two; none for a document not to be shared out.
-std::vector<GhostscriptCommand> RangesFor(const PreparedRun& run, const HeldFolder& staging,
-                                          const RunContext& context, int processes) {
-  std::vector<GhostscriptCommand> ranges;
-  if (processes < 3) return ranges;
-  const std::optional<int> pages = CountPdfPages(run, staging, context);
-  if (!pages) return ranges;
-  for (const PageRange& range : SplitPages(*pages, processes - 1, kMinPagesPerRange)) {
-    ranges.push_back(
-        ForPages(run.command, range.first, range.last, static_cast<int>(ranges.size()) + 1));
-  }
-  return ranges;
-}
-
-// Every range said nothing: the input's result is a silent success, as its
-// whole run's would have been, with the ranges' pages.
-void PublishRanges(const std::vector<GhostscriptCommand>& ranges, const PreparedRun& run,
-                   const StagingFolder& staging, const RunContext& context, InputResult& result) {
-  for (const GhostscriptCommand& range : ranges) {
-    const Published published =
-        PublishPages(context.files, staging, range, context.options.Format, context.paths.style);
-    result.wrote_images = result.wrote_images || published.any_page;
-    if (!published.not_placed.empty()) {
-      result.succeeded = AppendRunBlock(
-          result.block, {run.input, true, CapturedText(), true, "", published.not_placed},
-          context.options.NoWarn, context.texts);
-      return;
-    }
-  }
-}
-
-// The input's result from its whole run's capture and pages.
-void ConcludeWholeRun(CaptureResult capture, const PreparedRun& run, const StagingFolder& staging,
-                      const RunContext& context, InputResult& result) {
-  if (capture.refused_for_now) {
-    result.refused_for_now = true;
-    result.succeeded = false;
-    return;
-  }
-  if (capture.interrupted) {
-    result.interrupted = true;
-    result.succeeded = false;
-    return;  // nothing of an interrupted run is published
-  }
-  if (capture.timed_out) {
-    // Ended like a run asked to end: nothing published, what it said kept.
-    capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
-    AppendTimedOutBlock(result.block, run.input, ShowZeroBytes(std::move(capture.text)),
-                        context.options.Timeout, context.texts);
-    result.succeeded = false;
-    return;
-  }
-  // Only whole pages reach their final names. Ghostscript can end with 0
-  // without writing anything (an empty or cut-off file, an output it may not
-  // open), or with a page cut off (a full disk); those are failures too.
-  const Published published = PublishPages(context.files, staging, run.command,
-                                           context.options.Format, context.paths.style);
-  result.wrote_images = published.any_page;
-  // Judged on the run's own words, all of them, before anything is left out.
-  const bool page_may_be_wrong = SaysAPageMayBeWrong(capture.text.view(), context.code_page);
-  capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
-  capture.text = ShowZeroBytes(std::move(capture.text));
-  result.succeeded = AppendRunBlock(
-      result.block,
-      {run.input, capture.succeeded, std::move(capture.text), published.any_page, published.cut_off,
-       published.not_placed, capture.ended_by_signal, capture.start_failure, page_may_be_wrong},
-      context.options.NoWarn, context.texts);
-}
-
-}  // namespace
 
 InputResult CarryOut(const PreparedRun& run, const RunContext& context, const RunShare& share) {
   Result<StagingFolder> staging = StagingFolder::Make(context.files, run.output);
   if (!staging.ok()) {
+    if (share.may_hand_back && staging.status().Is(ErrorKind::kTryLater)) {
+      return {.end = InputEnd::kRefusedForNow, .succeeded = false};
+    }
     return FailedInput(run.input, context.texts.staging_failed_body + staging.reason(),
                        context.texts);
   }
-  InputResult result;
-  DeferredBoxes boxes(result.messages);
+  std::vector<DeferredMessage> messages;
+  DeferredBoxes boxes(messages);
   const SpawnRequest request{run.command.arguments, run.command.environment,
                              run.command.unset_prefixes, &staging->folder(), run.opened.get()};
-  const RunnerServices services{context.processes, boxes, [] {}, share.may_hand_back,
-                                std::chrono::seconds(context.options.Timeout)};
-  const std::vector<GhostscriptCommand> ranges =
-      RangesFor(run, staging->folder(), context, share.processes);
-  if (const int unused = share.processes - 1 - static_cast<int>(ranges.size()); unused > 0) {
-    share.give_back(unused);
-  }
-  if (ranges.empty()) {
-    ConcludeWholeRun(RunAndCapture(request, services), run, *staging, context, result);
-    return result;
-  }
-  SharedRun shared =
-      RunWholeAndRanges(request, services, ranges, context.files, *staging, context.options.Format);
-  if (shared.ranges_used) {
-    PublishRanges(ranges, run, *staging, context, result);
+  const RunnerServices services{.processes = context.processes,
+                                .message_boxes = boxes,
+                                .pump_pending = share.pump,
+                                .hand_back_refused_start = share.may_hand_back,
+                                .time_limit = std::chrono::seconds(context.options.Timeout)};
+  const ConclusionContext conclusion{.input = run.input,
+                                     .no_warn = context.options.NoWarn,
+                                     .timeout_seconds = context.options.Timeout,
+                                     .code_page = context.code_page,
+                                     .texts = context.texts};
+  const auto publish = [&](const GhostscriptCommand& command) {
+    return PublishPages(context.files, *staging, command, context.options.Format,
+                        context.paths.style);
+  };
+
+  InputResult result;
+  if (share.processes <= 1 || !run.runs_as_pdf) {
+    if (share.processes > 1) share.give_back(share.processes - 1);
+    CaptureResult capture = RunAndCapture(request, services);
+    const Published published = PublishesPages(capture.end) ? publish(run.command) : Published();
+    result = ConcludeRun(std::move(capture), published, conclusion);
   } else {
-    ConcludeWholeRun(std::move(shared.whole), run, *staging, context, result);
+    SplitOutcome split = RunSplittable(request, services, run.command,
+                                       {.files = context.files,
+                                        .staging = *staging,
+                                        .format = context.options.Format,
+                                        .processes = share.processes,
+                                        .give_back = share.give_back});
+    if (!split.parts.empty()) {
+      // Each part's pages under their document page numbers, in order; the
+      // first page that cannot be placed ends it, as for one run.
+      Published all;
+      for (const GhostscriptCommand& part : split.parts) {
+        const Published published = publish(part);
+        all.any_page = all.any_page || published.any_page;
+        all.not_placed = published.not_placed;
+        if (!all.not_placed.empty()) break;
+      }
+      result = ConcludeParts(all, conclusion);
+    } else {
+      const Published published =
+          PublishesPages(split.whole.end) ? publish(run.command) : Published();
+      result = ConcludeRun(std::move(split.whole), published, conclusion);
+    }
   }
+  result.messages = std::move(messages);
   return result;
 }
 

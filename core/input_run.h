@@ -1,7 +1,8 @@
 // One input's conversion, in two steps: made ready on the batch's own
 // thread (its input opened, its command built, its image names known), and
 // carried out on any thread (staging folder, Ghostscript, publishing), which
-// shows nothing and touches no state of the batch.
+// shows nothing and touches no state of the batch: what it has to tell the
+// batch it tells through the calls it is given.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,9 @@ struct PreparedRun {
   // The output folder as the file system knows it (two spellings of one
   // folder are one), the base name and the extension.
   std::string names_key;
+  // Ghostscript runs the input through its PDF interpreter (by its own
+  // rule on the first bytes): only then may it be split.
+  bool runs_as_pdf = false;
 };
 
 // A message box the runner would have shown, for the batch's thread to show.
@@ -39,13 +43,19 @@ struct DeferredMessage {
   MessageIcon icon;
 };
 
+// How an input's conversion ended.
+enum class InputEnd {
+  kConcluded,      // its run is over and judged: the result holds its block
+  kInterrupted,    // the program was asked to end: nothing of it was published
+  kRefusedForNow,  // Ghostscript could not be started for now (a process or
+                   // descriptor limit): it may be tried again once another
+                   // run has ended
+};
+
 struct InputResult {
+  InputEnd end = InputEnd::kConcluded;
   ComposedReport block;  // the input's block; empty for none
   bool succeeded = true;
-  bool interrupted = false;  // the program was asked to end during the run
-  // Ghostscript could not be started for now (a process limit): the input
-  // may be tried again once another run has ended.
-  bool refused_for_now = false;
   bool wrote_images = false;
   std::vector<DeferredMessage> messages;
 };
@@ -67,21 +77,21 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
                                                   OutputFolders& output_folders,
                                                   const RunContext& context);
 
-// How many Ghostscripts an input may run at once, and what to do with a
-// start the system refuses.
+// What an input's run may use, and how it tells the batch what it will not.
 struct RunShare {
-  // A start the system refuses for now is handed back (refused_for_now)
+  // A start the system refuses for now is handed back (kRefusedForNow)
   // instead of failing the input.
   bool may_hand_back = false;
-  // Beside the whole run, a PDF of enough pages runs over page ranges on
-  // the rest (split_run.h); 1 for the whole run alone.
+  // Ghostscripts held for it: beside the whole run, a PDF of enough pages
+  // runs over page ranges on the rest (split_run.h); 1 for the whole run.
   int processes = 1;
-  // Told, as soon as it is known, how many of them the input will not use.
+  // Told, as soon as it is known, of Ghostscripts the input will not use
+  // any more; called on the run's own thread.
   std::function<void(int)> give_back = [](int) {};
+  // Dispatches the display's messages between waits: only for a run on
+  // the batch's own thread.
+  std::function<void()> pump = [] {};
 };
-
-// The fewest pages a range gets: each range opens the document anew.
-inline constexpr int kMinPagesPerRange = 8;
 
 // Converts a prepared input and gives its block and outcome.
 InputResult CarryOut(const PreparedRun& run, const RunContext& context, const RunShare& share);

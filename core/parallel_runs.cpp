@@ -12,15 +12,26 @@ int ChooseParallelRuns(const MachineCapacity& capacity) {
   return static_cast<int>(std::max<std::uint64_t>(runs, 1));
 }
 
-std::size_t InputsMadeReadyAhead(int parallel, std::uint64_t open_files) {
-  if (parallel <= 1) return 1;
-  // Pipes, the status pipe, the staging folder, the probe and the
-  // program's own files, for each Ghostscript under way, and a margin.
-  const std::uint64_t in_use = 64 + static_cast<std::uint64_t>(parallel) * 12;
-  const std::uint64_t few = static_cast<std::uint64_t>(parallel) * 4;
-  if (open_files == 0) return static_cast<std::size_t>(few);
-  const std::uint64_t room = open_files > in_use ? (open_files - in_use) / 2 : 0;
-  return static_cast<std::size_t>(std::max(room, few));
+std::size_t InputsMadeReadyAhead(int parallel) {
+  return parallel <= 1 ? 1 : static_cast<std::size_t>(parallel) * 4;
+}
+
+PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs,
+                       std::uint64_t open_files, std::uint64_t in_use) {
+  const int runs = options.Jobs > 0 ? options.Jobs : std::max(machine_runs, 1);
+  PlanLimits limits{.runs = runs,
+                    .ready_ahead = InputsMadeReadyAhead(runs),
+                    .may_split = runs > 1 && options.Timeout <= 0,
+                    .descriptors_per_input = kDescriptorsPerInput,
+                    .descriptors_per_run = kDescriptorsPerRun};
+  if (open_files > 0) {
+    const std::uint64_t kept = in_use + kDescriptorsKept;
+    // At least room for one run: the batch never stops for want of it.
+    limits.descriptor_room =
+        std::max<std::uint64_t>(open_files > kept ? open_files - kept : 0,
+                                kDescriptorsPerRun + kDescriptorsPerInput);
+  }
+  return limits;
 }
 
 }  // namespace pagelark

@@ -1,9 +1,12 @@
-// How many Ghostscript runs a batch makes at once when JOBS does not say.
+// How many Ghostscript runs a batch makes at once, and what it may hold
+// while it does: cores, memory and descriptors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/batch_plan.h"
+#include "core/conversion_options.h"
 #include "platform/machine.h"
 
 namespace pagelark {
@@ -26,15 +29,26 @@ int ChooseParallelRuns(const MachineCapacity& capacity);
 // under way one always starts, so a batch never stops.
 inline constexpr std::uint64_t kMemoryFloor = 4 * kMemoryPerRun;
 
-// The most Ghostscripts one input runs at once: its whole run and seven
-// page ranges. More ranges each open the document anew for fewer pages.
-inline constexpr int kMostProcessesPerInput = 8;
+// Inputs made ready ahead of their run, each holding its input open: a few
+// per run, so that the largest of them can start first; one at a time for
+// one run after another, as the batch always did.
+std::size_t InputsMadeReadyAhead(int parallel);
 
-// How many inputs the batch makes ready ahead of their run, each holding
-// its input open: as many as the descriptors the program may hold leave
-// room for (two each, besides what every run under way needs), at least a
-// few per run; one at a time for one run after another, as the batch always
-// did. open_files is the descriptor limit, 0 when unknown.
-std::size_t InputsMadeReadyAhead(int parallel, std::uint64_t open_files);
+// The descriptors the program holds for each Ghostscript under way: its
+// error pipe, the descriptor it is waited on by, its staging folder, and,
+// while it starts, the pipe's other end and the start's status pipe.
+inline constexpr int kDescriptorsPerRun = 6;
+// And for each input made ready: the input it holds open.
+inline constexpr int kDescriptorsPerInput = 1;
+// What the program keeps for itself beside its runs: the display, the log,
+// the settings, the output folders held.
+inline constexpr std::uint64_t kDescriptorsKept = 16;
+
+// The batch's limits: JOBS, or the machine's runs; split only with more
+// than one run and no time limit (a limit means the one run of each input,
+// whatever the schedule); open_files is the descriptor limit and in_use what
+// the program holds when the batch starts, 0 and 0 when unknown.
+PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs,
+                       std::uint64_t open_files, std::uint64_t in_use);
 
 }  // namespace pagelark

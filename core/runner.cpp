@@ -26,6 +26,10 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
   CaptureBuffer buffer;
 
   Result<std::unique_ptr<ErrorPipe>> pipe = services.processes.CreateErrorPipe();
+  if (!pipe.ok() && services.hand_back_refused_start && pipe.status().Is(ErrorKind::kTryLater)) {
+    capture.end = RunEnd::kRefusedForNow;
+    return capture;
+  }
   if (!pipe.ok()) {
     services.message_boxes.Show(kPipeFailedMessage, kRunnerErrorCaption, MessageIcon::kError);
     capture.start_failure = pipe.reason();
@@ -35,7 +39,7 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
       services.processes.Start(request, std::move(pipe).value());
   if (!started.ok()) {
     if (services.hand_back_refused_start && started.status().Is(ErrorKind::kTryLater)) {
-      capture.refused_for_now = true;
+      capture.end = RunEnd::kRefusedForNow;
       return capture;
     }
     services.message_boxes.Show(kProcessFailedMessage, kRunnerErrorCaption, MessageIcon::kError);
@@ -44,43 +48,48 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
   }
   ChildProcess& child = **started;
 
-  // Each slice ends when the child writes or ends, and after 500 ms at most;
-  // the queue is pumped after every slice that did not see the end.
-  const auto started_at = std::chrono::steady_clock::now();
-  const auto deadline = started_at + services.time_limit;
+  // Each slice ends when the child writes or ends, and after the slice's
+  // length at most; the queue is pumped after every slice that did not see
+  // the end.
+  const auto deadline = std::chrono::steady_clock::now() + services.time_limit;
+  const bool limited = services.time_limit.count() > 0;
   auto slice = [&] {
-    if (services.time_limit.count() <= 0) return kWaitSlice;
+    if (!limited) return services.slice;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    return std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
+    return std::clamp(left, std::chrono::milliseconds(0), services.slice);
   };
+  RunEnd ended_by_program = RunEnd::kExited;
   for (WaitOutcome outcome; (outcome = child.Wait(slice())) != WaitOutcome::kEnded;) {
     if (outcome == WaitOutcome::kInterrupted) {
+      ended_by_program = RunEnd::kInterrupted;
+    } else if (limited && std::chrono::steady_clock::now() >= deadline) {
+      ended_by_program = RunEnd::kTimedOut;
+    } else {
+      ReadWaiting(child, buffer);
+      if (services.still_wanted && !services.still_wanted(buffer.view())) {
+        ended_by_program = RunEnd::kCancelled;
+      }
+    }
+    if (ended_by_program != RunEnd::kExited) {
       child.Terminate();
-      capture.interrupted = true;
       break;
     }
-    if (services.time_limit.count() > 0 && std::chrono::steady_clock::now() >= deadline) {
-      child.Terminate();
-      capture.timed_out = true;
-      break;
-    }
-    if (services.cancel != nullptr && services.cancel->load()) {
-      child.Terminate();
-      capture.cancelled = true;
-      break;
-    }
-    ReadWaiting(child, buffer);
     services.pump_pending();
   }
   ReadWaiting(child, buffer);  // written after the last slice
 
   const ExitStatus status = child.Finish();
-  capture.succeeded = status.Succeeded();
-  if (!status.exited && !capture.interrupted && !capture.timed_out && !capture.cancelled) {
-    capture.ended_by_signal = status.signal;
-  }
   capture.text = buffer.TakeText();
+  if (ended_by_program != RunEnd::kExited) {
+    capture.end = ended_by_program;
+  } else if (status.exited) {
+    capture.end = RunEnd::kExited;
+    capture.exit_code = status.code;
+  } else {
+    capture.end = RunEnd::kSignalled;
+    capture.signal = status.signal;
+  }
   return capture;
 }
 

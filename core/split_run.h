@@ -1,11 +1,11 @@
-// One PDF over several cores: its whole run and runs over page ranges at
-// once, in one staging folder. The ranges' pages are used only when every
-// range ended with 0, said nothing (progress lines aside) and wrote every
-// page whole: then the whole run, which can no longer say anything the
-// ranges did not, is ended. Otherwise the whole run's result is the input's,
-// as if no range had run, and it cost no more time than that run alone.
+// One PDF over several Ghostscripts, by the rule in range_rule.h: its whole
+// run at once, and runs over page ranges beside it once the whole run has
+// announced the document's page count. Carried out on the input's own
+// thread, with a thread for each range.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/ghostscript_command.h"
@@ -14,16 +14,28 @@
 
 namespace pagelark {
 
-struct SharedRun {
-  // The whole run's result; when it was ended for the ranges, cancelled.
+struct SplitOutcome {
+  // The whole run's result; kCancelled when its parts stood for it.
   CaptureResult whole;
-  bool ranges_used = false;
+  // When the parts' pages stood for the whole run's: the parts, the whole
+  // run's own first (its staged pages up to its part's last), then the
+  // ranges'. Empty otherwise.
+  std::vector<GhostscriptCommand> parts;
 };
 
-// Runs request (the whole document, with whole_services) and each range
-// (its own command, otherwise as request) at once.
-SharedRun RunWholeAndRanges(const SpawnRequest& request, const RunnerServices& whole_services,
-                            const std::vector<GhostscriptCommand>& ranges, FileSystem& files,
-                            const StagingFolder& staging, std::int32_t format);
+struct SplitServices {
+  FileSystem& files;
+  const StagingFolder& staging;
+  std::int32_t format;
+  // Ghostscripts held for the input, the whole run's among them.
+  int processes;
+  // Called, on any of the input's threads, for Ghostscripts it no longer needs.
+  const std::function<void(int)>& give_back;
+};
+
+// Runs request, the whole document (command), with whole_services, and the
+// ranges beside it when the rule allows them.
+SplitOutcome RunSplittable(const SpawnRequest& request, const RunnerServices& whole_services,
+                           const GhostscriptCommand& command, const SplitServices& split);
 
 }  // namespace pagelark

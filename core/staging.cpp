@@ -46,12 +46,17 @@ StagedPage LookAt(FileSystem& files, const StagingFolder& staging, const std::st
              : StagedPage::kCutOff;
 }
 
+// Whether a run's page (1 for its first) is one it is to write.
+bool WithinRun(const GhostscriptCommand& command, int page) {
+  return command.last_page <= 0 || page <= command.last_page - command.first_page + 1;
+}
+
 }  // namespace
 
 StagedCount CountStagedPages(FileSystem& files, const StagingFolder& staging,
                              const GhostscriptCommand& command, std::int32_t format) {
   StagedCount count;
-  for (int page = 1;; ++page) {
+  for (int page = 1; WithinRun(command, page); ++page) {
     const StagedPage seen = LookAt(files, staging, command.StagedPage(page), format);
     if (seen != StagedPage::kWhole) {
       count.cut_off = seen == StagedPage::kCutOff;
@@ -59,12 +64,13 @@ StagedCount CountStagedPages(FileSystem& files, const StagingFolder& staging,
     }
     ++count.whole;
   }
+  return count;
 }
 
 Published PublishPages(FileSystem& files, const StagingFolder& staging,
                        const GhostscriptCommand& command, std::int32_t format, PathStyle style) {
   Published published;
-  for (int page = 1;; ++page) {
+  for (int page = 1; WithinRun(command, page); ++page) {
     const std::string staged = command.StagedPage(page);
     const StagedPage seen = LookAt(files, staging, staged, format);
     if (seen == StagedPage::kMissing) break;

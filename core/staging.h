@@ -47,8 +47,9 @@ struct Published {
   std::string not_placed;  // a whole page that could not be put in place, and why
 };
 
-// How many pages the run staged are whole, from its first on, and whether
-// the one after them is there but cut off.
+// How many pages the run staged are whole, from its first on (up to its
+// last page, when it has one), and whether the one after them is there but
+// cut off.
 struct StagedCount {
   int whole = 0;
   bool cut_off = false;
@@ -56,7 +57,8 @@ struct StagedCount {
 StagedCount CountStagedPages(FileSystem& files, const StagingFolder& staging,
                              const GhostscriptCommand& command, std::int32_t format);
 
-// Renames each whole page the run staged, from the first, to its final name
+// Renames each whole page the run staged, from the first (up to its last
+// page, when it has one), to its final name
 // (replacing whatever is there, a link too, never writing through it); stops
 // at the first page missing, cut off, or that cannot be placed, which is not
 // published.

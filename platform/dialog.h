@@ -3,6 +3,7 @@
 // It runs on whatever window system it is given.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ class Dialog : public DialogEvents {
   WindowSystem& windows() { return windows_; }
   // Valid while the dialog has a window.
   DialogHost& host() { return *host_; }
+  // A modal run ends, as if cancelled, soon after this says false.
+  void EndWhenUnwanted(std::function<bool()> still_wanted) {
+    still_wanted_ = std::move(still_wanted);
+  }
 
  protected:
   virtual bool OnInitDialog();
@@ -76,10 +81,12 @@ class Dialog : public DialogEvents {
  private:
   bool HandleInitDialog() final { return OnInitDialog(); }
   void HandleCommand(int id) final;
+  bool StillWanted() final { return !still_wanted_ || still_wanted_(); }
 
   WindowSystem& windows_;
   const DialogTemplate& template_;
   std::unique_ptr<DialogHost> host_;
+  std::function<bool()> still_wanted_;
 };
 
 }  // namespace pagelark

@@ -21,7 +21,14 @@ class DialogEvents {
   virtual void HandleCommand(int id) = 0;
   // What the dialog shows when no window can open.
   virtual std::string TerminalText() = 0;
+  // Asked now and then while a modal run is up: false ends it as if
+  // cancelled, without the dialog's own handling (the program was asked to
+  // end, say).
+  virtual bool StillWanted() { return true; }
 };
+
+// How often a modal run asks StillWanted.
+inline constexpr int kStillWantedIntervalMs = 50;
 
 // How a modal run ended: with the id given to End, or without it because
 // the window could not be made, or because the display went away while it

@@ -144,7 +144,14 @@ class QtDialogHost : public DialogHost {
   // -1 as well when the display went away while it ran.
   ModalEnd RunModal() override {
     Initialise();
+    if (!ended_ && !events_.StillWanted()) End(kIdCancel);
+    QTimer still_wanted;
+    QObject::connect(&still_wanted, &QTimer::timeout, [this] {
+      if (!ended_ && !events_.StillWanted()) End(kIdCancel);
+    });
+    still_wanted.start(kStillWantedIntervalMs);
     const std::optional<int> result = ended_ ? result_ : RunModalLoop(*window_);
+    still_wanted.stop();
     Destroy();
     return result ? ModalEnd::Ended(*result) : ModalEnd::DisplayLost();
   }

@@ -185,7 +185,15 @@ class Win32DialogHost : public DialogHost {
       ::SetWindowLongPtrW(window, DWLP_USER, lparam);
       host->window_ = window;
       host->FillLists();
-      return host->events_.HandleInitDialog() ? TRUE : FALSE;
+      const BOOL focus = host->events_.HandleInitDialog() ? TRUE : FALSE;
+      if (host->modal_) {
+        if (!host->events_.StillWanted()) {
+          ::EndDialog(window, kIdCancel);
+        } else {
+          ::SetTimer(window, kStillWantedTimer, kStillWantedIntervalMs, nullptr);
+        }
+      }
+      return focus;
     }
     auto* host = reinterpret_cast<Win32DialogHost*>(::GetWindowLongPtrW(window, DWLP_USER));
     if (host == nullptr) return FALSE;
@@ -198,6 +206,12 @@ class Win32DialogHost : public DialogHost {
           return TRUE;
         }
         break;
+      case WM_TIMER:
+        if (wparam == kStillWantedTimer && !host->events_.StillWanted()) {
+          ::KillTimer(window, kStillWantedTimer);
+          ::EndDialog(window, kIdCancel);
+        }
+        return TRUE;
       case WM_CLOSE:
         // A close request is the Cancel command; the dialog decides.
         host->events_.HandleCommand(kIdCancel);
@@ -211,6 +225,9 @@ class Win32DialogHost : public DialogHost {
     }
     return FALSE;
   }
+
+  // The timer that asks a modal run's dialog whether it is still wanted.
+  static constexpr UINT_PTR kStillWantedTimer = 1;
 
   const DialogTemplate& template_;
   DialogEvents& events_;

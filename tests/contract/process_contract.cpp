@@ -37,9 +37,9 @@ TEST_P(ProcessContract, ResultAndCapturedTextByHowTheChildEnds) {
       continue;  // not a thing this form has
     }
     const CaptureResult capture = RunAndCapture(StandIn(c.script), {*processes_, boxes});
-    EXPECT_EQ(capture.succeeded, c.succeeded);
+    EXPECT_EQ(capture.succeeded(), c.succeeded);
     EXPECT_EQ(capture.text.str(), c.text);
-    EXPECT_EQ(capture.ended_by_signal != 0, c.needs_signals && GetParam().has_signals);
+    EXPECT_EQ(capture.signal != 0, c.needs_signals && GetParam().has_signals);
   }
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -64,7 +64,7 @@ TEST_P(ProcessContract, FloodsOfEveryShapeAreCapturedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CaptureResult capture = RunAndCapture(StandIn(c.script), {*processes_, boxes});
-    EXPECT_TRUE(capture.succeeded);
+    EXPECT_TRUE(capture.succeeded());
     EXPECT_EQ(capture.text.size(), c.size);
     EXPECT_EQ(capture.text.str().substr(0, c.starts_with.size()), c.starts_with);
   }
@@ -75,7 +75,7 @@ TEST_P(ProcessContract, AProgramThatIsNotThereShowsOneBoxAndGivesNoText) {
   SpawnRequest request = StandIn("");
   request.arguments[0] += ".missing";
   const CaptureResult capture = RunAndCapture(request, {*processes_, boxes});
-  EXPECT_FALSE(capture.succeeded);
+  EXPECT_FALSE(capture.succeeded());
   EXPECT_TRUE(capture.text.empty());
   EXPECT_FALSE(capture.start_failure.empty());
   ASSERT_EQ(boxes.shown.size(), 1u);
@@ -87,19 +87,19 @@ TEST_P(ProcessContract, AChildAskedToEndPastItsLimitEndsAndWhatItSaidStays) {
   testing::RecordingMessageBoxes boxes;
   const CaptureResult capture =
       RunAndCapture(StandIn("stderr working\\n\nsleep 600000"),
-                    {*processes_, boxes, [] {}, false, std::chrono::seconds(1)});
-  EXPECT_TRUE(capture.timed_out);
-  EXPECT_FALSE(capture.succeeded);
+                    {.processes = *processes_, .message_boxes = boxes, .time_limit = std::chrono::seconds(1)});
+  EXPECT_EQ(capture.end, RunEnd::kTimedOut);
+  EXPECT_FALSE(capture.succeeded());
   EXPECT_EQ(capture.text.str(), "working\n");
-  EXPECT_EQ(capture.ended_by_signal, 0) << "the program's own ending is no signal's fault";
+  EXPECT_EQ(capture.signal, 0) << "the program's own ending is no signal's fault";
   // Within its limit, and without one, a child runs to its end.
   const CaptureResult quick =
       RunAndCapture(StandIn("sleep 100\nstderr done\\n"),
-                    {*processes_, boxes, [] {}, false, std::chrono::seconds(5)});
-  EXPECT_FALSE(quick.timed_out);
-  EXPECT_TRUE(quick.succeeded);
+                    {.processes = *processes_, .message_boxes = boxes, .time_limit = std::chrono::seconds(5)});
+  EXPECT_EQ(quick.end, RunEnd::kExited);
+  EXPECT_TRUE(quick.succeeded());
   EXPECT_EQ(quick.text.str(), "done\n");
-  EXPECT_FALSE(RunAndCapture(StandIn("sleep 1200"), {*processes_, boxes}).timed_out);
+  EXPECT_EQ(RunAndCapture(StandIn("sleep 1200"), {*processes_, boxes}).end, RunEnd::kExited);
 }
 
 }  // namespace

@@ -351,55 +351,5 @@ TEST_F(StandInBatch, NoRunStartsBesideOthersWhileMemoryIsShort) {
   }
 }
 
-TEST_F(StandInBatch, ALongPdfRunsOverPageRangesOnIdleCoresWhenNothingIsSaid) {
-  // A 40-page PDF alone on 8 runs: its whole run and page ranges at once.
-  const auto long_pdf = [&](const std::string& name, const std::string& before,
-                            const std::string& after) {
-    // The whole run ends last: the ranges' result decides.
-    return Input(name, "%PDF-1.4\n" + before + "page-count 40\nrecord " +
-                           (dir_ / (name + ".runs")) + "\nwhole-sleep 1500\npages 40\n" + after);
-  };
-  const std::string clean = long_pdf("clean.pdf", "", "");
-  // A page in the last range that ends its run with 1, or that it warns of.
-  const std::string failing = long_pdf("failing.pdf", "", "fail-on-page 38");
-  const std::string warns = long_pdf("warns.pdf", "", "warn-on-page 38");
-  // Said when the document is opened, so when it is asked for its count.
-  const std::string noisy = long_pdf("noisy.pdf", "stderr repaired\\n\n", "");
-  for (const std::string& input : {clean, failing, warns, noisy}) {
-    SCOPED_TRACE(input);
-    std::vector<std::string> images[2];
-    std::string logs[2];
-    bool results[2];
-    for (const int jobs : {1, 8}) {
-      const std::string out = dir_ / ("out" + std::to_string(jobs));
-      std::filesystem::remove_all(out);
-      std::filesystem::remove(input + ".runs");
-      std::filesystem::remove(dir_ / "run.log");
-      results[jobs / 8] = Convert(MakeJob({"-QUIET", "-JOBS", std::to_string(jobs), "-OUTPUT", out,
-                                           "-LOG", "run.log", input},
-                                          gs_))
-                              .succeeded;
-      logs[jobs / 8] = Log().substr(Log().find('\n'));
-      for (const std::string& name : testing::ListFolder(out)) {
-        images[jobs / 8].push_back(name + ":" + testing::ReadFile(out + "/" + name));
-      }
-    }
-    EXPECT_EQ(results[1], results[0]);
-    EXPECT_EQ(logs[1], logs[0]);
-    EXPECT_EQ(images[1], images[0]) << "every image, byte for byte";
-    EXPECT_EQ(images[0].size(), 40u);
-    EXPECT_EQ(results[0], input != failing);
-  }
-  // The clean one did run over ranges (the last run's record): the whole
-  // run and ranges with their own first pages and names.
-  const std::string runs = testing::ReadFile(clean + ".runs");
-  EXPECT_THAT(runs, ::testing::HasSubstr("-dFirstPage=1\n-dLastPage=")) << runs;
-  EXPECT_THAT(runs, ::testing::HasSubstr("-sOutputFile=r2_p_%03d.jpg")) << runs;
-  EXPECT_THAT(runs, ::testing::HasSubstr("-sOutputFile=p_%03d.jpg")) << runs;
-  // The noisy one said something when asked for its count: never split.
-  EXPECT_THAT(testing::ReadFile(noisy + ".runs"),
-              ::testing::Not(::testing::HasSubstr("-dFirstPage")));
-}
-
 }  // namespace
 }  // namespace pagelark

@@ -64,7 +64,7 @@ class RealGhostscript : public ::testing::Test {
                       {processes_, boxes_});
     last_error_ = capture.text.str();
     PublishPages(files_, *staging, *command, options.Format, PathStyle::Posix);
-    return capture.succeeded;
+    return capture.succeeded();
   }
 
   void CopySample(const std::string& sample, const std::string& to) {

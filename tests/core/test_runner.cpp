@@ -89,7 +89,7 @@ TEST_F(Runner, PipeFailureShowsItsBox) {
     }
   } no_pipes;
   const CaptureResult capture = RunAndCapture(StandIn(""), {no_pipes, boxes_});
-  EXPECT_FALSE(capture.succeeded);
+  EXPECT_FALSE(capture.succeeded());
   EXPECT_TRUE(capture.text.empty());
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text, "パイプの作成に失敗しました");
@@ -97,12 +97,12 @@ TEST_F(Runner, PipeFailureShowsItsBox) {
 }
 
 TEST_F(Runner, ChildThatEndsAtOnceIsNotPumpedFor) {
-  EXPECT_TRUE(Run(StandIn("exit 0")).succeeded);
+  EXPECT_TRUE(Run(StandIn("exit 0")).succeeded());
   EXPECT_EQ(pumps_, 0);
 }
 
 TEST_F(Runner, QueueIsPumpedEverySliceWhileTheChildRuns) {
-  EXPECT_TRUE(Run(StandIn("sleep 1300")).succeeded);
+  EXPECT_TRUE(Run(StandIn("sleep 1300")).succeeded());
   // Slices of at most 500 ms: at least two pumps in 1.3 s.
   EXPECT_GE(pumps_, 2);
 }
@@ -135,7 +135,7 @@ TEST_F(Runner, StandardInputAndOutputAreTheNullDeviceNotTheProgramsOwn) {
     RedirectedFd output(1, dir / "out.txt", O_WRONLY | O_CREAT | O_TRUNC);
     capture = Run(StandIn("stdout to our standard output\\n\nstdin-to-stderr"));
   }
-  EXPECT_TRUE(capture.succeeded);
+  EXPECT_TRUE(capture.succeeded());
   EXPECT_EQ(capture.text.str(), "") << "the child read nothing of ours";
   EXPECT_EQ(testing::ReadFile(dir / "out.txt"), "") << "and wrote nothing into our output";
 }
@@ -149,7 +149,7 @@ TEST_F(Runner, EnvironmentReachesTheChildWithoutTheVariablesLeftOut) {
   request.unset_prefixes = {"GS_"};
   setenv("GS_OPTIONS", "-dNOSAFER", 1);
   setenv("GSX_KEPT", "kept", 1);
-  const bool succeeded = Run(request).succeeded;
+  const bool succeeded = Run(request).succeeded();
   unsetenv("GS_OPTIONS");
   unsetenv("GSX_KEPT");
   EXPECT_TRUE(succeeded);
@@ -174,7 +174,7 @@ TEST_F(Runner, RealGhostscriptErrorOutputComesBackWhole) {
                                                 "-f" + testing::FixturePath(fixture)};
     const testing::Finished direct = testing::RunProgram(arguments);
     const CaptureResult capture = Run(Command(arguments));
-    EXPECT_EQ(capture.succeeded, direct.exit_code == 0) << fixture;
+    EXPECT_EQ(capture.succeeded(), direct.exit_code == 0) << fixture;
     EXPECT_FALSE(capture.text.empty()) << fixture;
     EXPECT_EQ(capture.text.str(), direct.standard_error) << fixture;
   }

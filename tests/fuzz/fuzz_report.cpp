@@ -52,13 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A signal ends a run that did not exit by itself.
     const int signal = (flags & 1) == 0 && (flags & 8) ? 9 : 0;
     const bool succeeded = AppendRunBlock(composed,
-                                          {input,
-                                           (flags & 1) != 0,
-                                           CapturedText::Copy(captured),
-                                           (flags & 2) != 0,
-                                           cut_off,
-                                           {},
-                                           signal},
+                                          {.input = input,
+                                           .exited_with_zero = (flags & 1) != 0,
+                                           .captured = CapturedText::Copy(captured),
+                                           .wrote_image = (flags & 2) != 0,
+                                           .cut_off_image = cut_off,
+                                           .ended_by_signal = signal},
                                           no_warn, texts);
     Check(succeeded == ((flags & 1) && (flags & 2) && cut_off.empty()));
     Check(signal == 0 || composed.size() > before);

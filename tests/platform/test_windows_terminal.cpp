@@ -58,7 +58,7 @@ TEST(TerminalWindows, BatchShowsTheNoticeOnceAndThenTheReport) {
   display.Pump();
   display.HideProgress();
   EXPECT_EQ(out.str(), "Pagelark: 現在変換作業中です...\n");
-  display.ShowReport("a.pdf の変換中にエラーメッセージが出力されました\r\nbroken\r\n");
+  display.ShowReport("a.pdf の変換中にエラーメッセージが出力されました\r\nbroken\r\n", [] { return true; });
   EXPECT_EQ(out.str(),
             "Pagelark: 現在変換作業中です...\nPagelark - 変換中にエラーが発生しました\n"
             "a.pdf の変換中にエラーメッセージが出力されました\nbroken\n");
@@ -97,7 +97,7 @@ TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
     display.StartingInput(1, 2, "in/b.pdf");
     windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー", MessageIcon::kError);
     display.HideProgress();
-    display.ShowReport("broken\r\n");
+    display.ShowReport("broken\r\n", [] { return true; });
     EXPECT_EQ(out.str(), c.shown) << c.terminal;
   }
 }

@@ -12,14 +12,29 @@
 //   pages N                writes N page files by the output pattern (of
 //                          them, only -dFirstPage= to -dLastPage= when given,
 //                          numbered from 1 as Ghostscript numbers them)
-//   fail-on-page N         when page N is among the pages this run writes,
-//                          ends with 1 without a word
-//   warn-on-page N         when page N is among them, says so
-//   whole-sleep MS         sleeps MS in a run over the whole document (no
-//                          -dFirstPage=), so that runs over ranges end first
-//   page-count N           asked for the page count (-dNODISPLAY and
-//                          pdfpagecount on the command line), prints N
+//   pdf-pages N            as Ghostscript's PDF interpreter over a document
+//                          of N pages: "Processing pages F through L.",
+//                          then "Page P" before each page it writes (only
+//                          -dFirstPage= to -dLastPage= when given; staged
+//                          names numbered from 1), with the faults below
+//   page-ms MS             pdf-pages takes MS for each page
+//   whole-slow-after N MS  in a run over the whole document (no
+//                          -dFirstPage=), each page after page N takes MS
+//                          more: runs over ranges end long before it
+//   fail-on-page N         pdf-pages ends with 1, silently, at page N
+//   warn-on-page N         pdf-pages says a warning as it does page N
+//   warn-late-on-page N    pdf-pages says a warning after its last page when
+//                          page N was among its pages (as the PDF
+//                          interpreter's closing summary does)
+//   range-short-by K       a run over a range (-dFirstPage=) stops K pages
+//                          short of its last, with 0 and without a word
+//   range-cut-page N       a run over a range writes page N cut off
+//   last-range-empty       a run over a range open to the end (-dFirstPage=
+//                          without -dLastPage=) writes no page, with 0
 //   cut-page N             writes page N cut off, as on a full disk
+//   mark PATH              appends "start whole" or "start range F" (its
+//                          -dFirstPage=) to PATH, and "end ..." the same
+//                          when it ends by itself: which runs were ended
 //   record PATH            appends the arguments, TMPDIR (and on Windows TEMP
 //                          and TMP), the current folder and the variables
 //                          whose names begin with GS to PATH
@@ -159,13 +174,6 @@ int NumberAfter(int argc, char** argv, const char* prefix, int fallback) {
   return value.empty() ? fallback : std::atoi(value.c_str());
 }
 
-bool HasArgumentHolding(int argc, char** argv, const char* piece) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strstr(argv[i], piece) != nullptr) return true;
-  }
-  return false;
-}
-
 // The smallest file of the output's format that reads as whole: what
 // the program checks of the images it is told were written. page is the
 // document's page, so that a run over a range writes the same bytes.
@@ -223,9 +231,7 @@ bool ReadHandleDevice(const std::string& name, std::string& content) {
 
 std::string ReadScript(int argc, char** argv) {
   if (const char* script = std::getenv("FAKE_GS_SCRIPT")) return script;
-  std::string input = ArgumentAfter(argc, argv, "-f");
-  // The page-count question names the input in its PostScript.
-  if (input.empty()) input = ArgumentAfter(argc, argv, "--permit-file-read=");
+  const std::string input = ArgumentAfter(argc, argv, "-f");
   std::string content;
 #ifdef _WIN32
   if (!ReadHandleDevice(input, content))
@@ -234,20 +240,76 @@ std::string ReadScript(int argc, char** argv) {
     std::ifstream in(FilePath(input), std::ios::binary);
     content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  if (content.rfind("#!fake-gs", 0) == 0) return content;
+  // The script may come after a first line that tells Ghostscript what the
+  // file is ("%!PS", "%PDF-1.4").
+  if (const std::size_t script = content.find("#!fake-gs"); script != std::string::npos &&
+                                                             script < 512) {
+    return content.substr(script);
+  }
   return "pages 1";
+}
+
+// Where the run notes its end, and as what (see mark).
+std::string mark_path;
+std::string mark_name;
+
+// The faults pdf-pages is to show, set by the commands before it.
+struct PdfFaults {
+  int page_ms = 0;
+  int whole_slow_after = 0;
+  int whole_slow_ms = 0;
+  int fail_page = 0;
+  int warn_page = 0;
+  int warn_late_page = 0;
+  int range_short_by = 0;
+  int range_cut_page = 0;
+  bool last_range_empty = false;
+};
+
+// As Ghostscript's PDF interpreter writes a document of pages pages.
+int PdfPages(int argc, char** argv, int pages, const PdfFaults& faults) {
+  const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
+  const bool range = !ArgumentAfter(argc, argv, "-dFirstPage=").empty();
+  const bool open_ended = ArgumentAfter(argc, argv, "-dLastPage=").empty();
+  const int first = NumberAfter(argc, argv, "-dFirstPage=", 1);
+  const int last = std::min(NumberAfter(argc, argv, "-dLastPage=", pages), pages);
+  WriteAll(2, "Processing pages " + std::to_string(first) + " through " + std::to_string(last) +
+                  ".\n");
+  if (range && open_ended && faults.last_range_empty) return 0;
+  const int end = range ? last - faults.range_short_by : last;
+  for (int page = first; page <= end; ++page) {
+    WriteAll(2, "Page " + std::to_string(page) + "\n");
+    int ms = faults.page_ms;
+    if (!range && faults.whole_slow_ms > 0 && page > faults.whole_slow_after) {
+      ms += faults.whole_slow_ms;
+    }
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (page == faults.fail_page) return 1;
+    if (page == faults.warn_page) {
+      WriteAll(2, "Warning: page " + std::to_string(page) + " was repaired\n");
+    }
+    std::string image = FakeImage(pattern, page);
+    if (range && page == faults.range_cut_page) image.resize(image.size() / 2);
+    std::ofstream(FilePath(PageFile(pattern, page - first + 1)), std::ios::binary) << image;
+  }
+  if (faults.warn_late_page >= first && faults.warn_late_page <= last) {
+    WriteAll(2, "Warning: an object on page " + std::to_string(faults.warn_late_page) +
+                    " was repaired\n");
+  }
+  return 0;
 }
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int RunScript(int argc, char** argv) {
   std::istringstream script(ReadScript(argc, argv));
-  const bool counting = HasArgumentHolding(argc, argv, "pdfpagecount");
+  PdfFaults faults;
   std::string line;
   while (std::getline(script, line)) {
     const std::size_t blank = line.find(' ');
     const std::string command = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    const int number = std::atoi(rest.c_str());
     if (command == "stderr") {
       WriteAll(2, Unescape(rest));
     } else if (command == "stdout") {
@@ -271,25 +333,33 @@ int Run(int argc, char** argv) {
         WriteAll(2, std::string(buffer, static_cast<std::size_t>(n)));
       }
     } else if (command == "sleep") {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
-    } else if (command == "page-count") {
-      if (counting) {
-        WriteAll(2, rest + "\n");
-        return 0;
-      }
-    } else if (counting) {
-      continue;  // the count is all a page-count question does
-    } else if (command == "whole-sleep") {
-      if (ArgumentAfter(argc, argv, "-dFirstPage=").empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
-      }
-    } else if (command == "fail-on-page" || command == "warn-on-page") {
-      const int page = std::atoi(rest.c_str());
-      if (page >= NumberAfter(argc, argv, "-dFirstPage=", 1) &&
-          page <= NumberAfter(argc, argv, "-dLastPage=", page)) {
-        if (command == "fail-on-page") return 1;
-        WriteAll(2, "Warning: page " + rest + " was repaired\n");
-      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(number));
+    } else if (command == "page-ms") {
+      faults.page_ms = number;
+    } else if (command == "whole-slow-after") {
+      std::istringstream numbers(rest);
+      numbers >> faults.whole_slow_after >> faults.whole_slow_ms;
+    } else if (command == "mark") {
+      const std::string first = ArgumentAfter(argc, argv, "-dFirstPage=");
+      mark_path = rest;
+      mark_name = first.empty() ? "whole" : "range " + first;
+      std::ofstream(FilePath(mark_path), std::ios::app | std::ios::binary)
+          << "start " << mark_name << "\n"
+          << std::flush;
+    } else if (command == "fail-on-page") {
+      faults.fail_page = number;
+    } else if (command == "warn-on-page") {
+      faults.warn_page = number;
+    } else if (command == "warn-late-on-page") {
+      faults.warn_late_page = number;
+    } else if (command == "range-short-by") {
+      faults.range_short_by = number;
+    } else if (command == "range-cut-page") {
+      faults.range_cut_page = number;
+    } else if (command == "last-range-empty") {
+      faults.last_range_empty = true;
+    } else if (command == "pdf-pages") {
+      if (const int code = PdfPages(argc, argv, number, faults); code != 0) return code;
     } else if (command == "pages") {
       const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
       const int first = NumberAfter(argc, argv, "-dFirstPage=", 1);
@@ -366,6 +436,16 @@ int Run(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+int Run(int argc, char** argv) {
+  const int code = RunScript(argc, argv);
+  if (!mark_path.empty()) {
+    std::ofstream(FilePath(mark_path), std::ios::app | std::ios::binary)
+        << "end " << mark_name << "\n"
+        << std::flush;
+  }
+  return code;
 }
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,16 @@ class RecordingDisplay : public BatchDisplay {
   }
   void Pump() override { events.push_back("pump"); }
   void HideProgress() override { events.push_back("hide"); }
-  void ShowReport(const std::string& report) override {
+  void ShowReport(const std::string& report, const std::function<bool()>& still_wanted) override {
     events.push_back("report");
     reports.push_back(report);
+    if (while_report_shown) while_report_shown();
+    report_still_wanted.push_back(still_wanted());
   }
+  // Runs while the report is up (a signal may come then).
+  std::function<void()> while_report_shown;
+  // What still_wanted said once the report was up.
+  std::vector<bool> report_still_wanted;
   std::vector<std::string> events;
   std::vector<std::string> reports;
 };

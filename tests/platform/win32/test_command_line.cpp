@@ -96,7 +96,7 @@ TEST(CommandLine, ChildGetsTheVectorBack) {
   }
   Win32ProcessService processes;
   testing::RecordingMessageBoxes boxes;
-  EXPECT_TRUE(RunAndCapture(request, {processes, boxes}).succeeded);
+  EXPECT_TRUE(RunAndCapture(request, {processes, boxes}).succeeded());
   const std::string recorded = testing::win32::ReadFile(dir / L"args.txt");
   EXPECT_EQ(recorded.substr(0, expected.size()), expected);
 }

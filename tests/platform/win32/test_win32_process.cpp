@@ -71,12 +71,12 @@ class ProcessForm : public ::testing::Test {
 };
 
 TEST_F(ProcessForm, ChildThatEndsAtOnceIsNotPumpedFor) {
-  EXPECT_TRUE(Run(StandIn("exit 0")).succeeded);
+  EXPECT_TRUE(Run(StandIn("exit 0")).succeeded());
   EXPECT_EQ(pumps_, 0);
 }
 
 TEST_F(ProcessForm, QueueIsPumpedEverySliceWhileTheChildRuns) {
-  EXPECT_TRUE(Run(StandIn("sleep 1300")).succeeded);
+  EXPECT_TRUE(Run(StandIn("sleep 1300")).succeeded());
   EXPECT_GE(pumps_, 2);
 }
 
@@ -84,7 +84,7 @@ TEST_F(ProcessForm, QueueIsPumpedEverySliceWhileTheChildRuns) {
 // child writing every 20 ms is read many times within one 500 ms slice's
 // time.
 TEST_F(ProcessForm, WaitEndsAsSoonAsTheChildWrites) {
-  EXPECT_TRUE(Run(StandIn("stderr-fill 100 10 20")).succeeded);
+  EXPECT_TRUE(Run(StandIn("stderr-fill 100 10 20")).succeeded());
   EXPECT_GE(pumps_, 5);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ProcessForm, EnvironmentAndArgumentsReachTheChild) {
   request.arguments.push_back("-dSAFER");
   request.arguments.push_back("two words");
   request.environment.push_back({"TEMP", "C:\\work\\tmp"});
-  EXPECT_TRUE(Run(request).succeeded);
+  EXPECT_TRUE(Run(request).succeeded());
   EXPECT_EQ(testing::win32::ReadFile(dir / L"args.txt"),
             StandInPath() + "\n-dSAFER\ntwo words\nTMPDIR=\nTEMP=C:\\work\\tmp\nTMP=" +
                 testing::win32::Utf8(_wgetenv(L"TMP") ? _wgetenv(L"TMP") : L"") +
@@ -117,7 +117,7 @@ TEST_F(ProcessForm, FolderAndLeftOutVariablesReachTheChild) {
   SpawnRequest request = StandIn("record " + record);
   request.working_folder = held->get();
   request.unset_prefixes = {"GS_"};
-  EXPECT_TRUE(Run(request).succeeded);
+  EXPECT_TRUE(Run(request).succeeded());
   const std::string seen = testing::win32::ReadFile(dir / L"args.txt");
   EXPECT_NE(seen.find("\ncwd=" + Utf8(dir.path()) + "\n"), std::string::npos) << seen;
   EXPECT_EQ(seen.find("GS_OPTIONS"), std::string::npos) << seen;
@@ -145,7 +145,7 @@ TEST_F(ProcessForm, ChildStartsInTheHeldFolderWhereverItIsNow) {
   request.working_folder = held->get();
   const CaptureResult capture = Run(request);
   const std::string seen = testing::win32::ReadFile(dir / L"args.txt");
-  if (capture.succeeded) {
+  if (capture.succeeded()) {
     EXPECT_NE(seen.find("\ncwd=" + Utf8(dir / L"moved") + "\n"), std::string::npos) << seen;
   } else {
     EXPECT_EQ(seen, "");
@@ -189,7 +189,7 @@ TEST_F(ProcessForm, ChildReadsAndWritesOnlyTheNullDevice) {
   SetStdHandle(STD_OUTPUT_HANDLE, own_output);
   CloseHandle(input);
   CloseHandle(output);
-  EXPECT_TRUE(capture.succeeded);
+  EXPECT_TRUE(capture.succeeded());
   EXPECT_EQ(capture.text.str(), "");
   EXPECT_EQ(testing::win32::ReadFile(dir / L"output.txt"), "");
 }
@@ -215,7 +215,7 @@ TEST_F(ProcessForm, OpenedInputIsWhatTheChildReads) {
   request.arguments = {StandInPath(), "-f" + name};
   request.input = opened->get();
   const CaptureResult capture = Run(request);
-  if (capture.succeeded) {
+  if (capture.succeeded()) {
     EXPECT_EQ(capture.text.str(), "the opened file\n");
   } else {
     EXPECT_EQ(capture.text.str(), "");
@@ -263,7 +263,7 @@ TEST_F(ProcessForm, ChildrenReadingOneOpenedInputAtOnceEachReadItWhole) {
   unsigned long long spans[2][2] = {};
   for (int i = 0; i < 2; ++i) {
     const std::string text = captures[i].text.str();
-    ASSERT_TRUE(captures[i].succeeded) << i << ": " << captures[i].start_failure << text;
+    ASSERT_TRUE(captures[i].succeeded()) << i << ": " << captures[i].start_failure << text;
     EXPECT_EQ(text.substr(0, std::strlen(expected)), expected) << i;
     std::sscanf(text.c_str() + std::min(text.size(), std::strlen(expected)), "%llu %llu",
                 &spans[i][0], &spans[i][1]);
@@ -336,7 +336,7 @@ TEST_F(ProcessForm, ChildrenStartedFromSeveralThreadsKeepTheirOwnOutput) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int i = 0; i < kChildren; ++i) {
-    EXPECT_TRUE(captures[i].succeeded) << i;
+    EXPECT_TRUE(captures[i].succeeded()) << i;
     const std::string own = "child " + std::to_string(i) + "\n";
     EXPECT_EQ(captures[i].text.str().substr(0, own.size()), own) << i;
     EXPECT_EQ(captures[i].text.size(), own.size() + 20000) << i;
@@ -349,7 +349,7 @@ TEST_F(ProcessForm, NamesInTheCodePageReachTheChildAsTheirCharacters) {
   const std::string record = Utf8(dir / L"args.txt");
   SpawnRequest request = StandIn("record " + record);
   request.arguments.push_back(testing::win32::ToSystem("-fC:\\入力\\表.pdf"));
-  EXPECT_TRUE(Run(request).succeeded);
+  EXPECT_TRUE(Run(request).succeeded());
   // The stand-in, like Ghostscript, holds its arguments as UTF-8.
   EXPECT_NE(testing::win32::ReadFile(dir / L"args.txt").find("\n-fC:\\入力\\表.pdf\n"),
             std::string::npos);
