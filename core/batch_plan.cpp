@@ -36,6 +36,14 @@ int BatchPlan::RunsTheDescriptorsAllow(std::size_t held) const {
   return static_cast<int>(std::min<std::uint64_t>(runs, static_cast<std::uint64_t>(limits_.runs)));
 }
 
+int BatchPlan::RunsBudget() const {
+  if (limits_.descriptor_room == 0) return limits_.runs;
+  const std::uint64_t each = static_cast<std::uint64_t>(
+      std::max(limits_.descriptors_per_run + limits_.descriptors_per_input, 1));
+  return static_cast<int>(std::clamp<std::uint64_t>(limits_.descriptor_room / each, 1,
+                                                    static_cast<std::uint64_t>(limits_.runs)));
+}
+
 std::optional<std::size_t> BatchPlan::NextToMakeReady() const {
   if (made_ready_ == inputs_.size()) return std::nullopt;
   // One after another, an input is made ready only once the one before it
@@ -46,10 +54,17 @@ std::optional<std::size_t> BatchPlan::NextToMakeReady() const {
     waiting += inputs_[index].stage == Stage::kWaiting ? 1 : 0;
   }
   if (waiting >= limits_.ready_ahead) return std::nullopt;
-  // Room for its input beside those held, and for the runs under way (one
-  // at least); with nothing held at all, one is always made ready.
+  // Room for its input beside those held, while the descriptors still
+  // leave room for every run they allow; with nothing held, one is always
+  // made ready.
   const std::size_t held = Held();
-  if (held > 0 && RunsTheDescriptorsAllow(held + 1) < std::max(running_, 1)) return std::nullopt;
+  if (limits_.descriptor_room > 0 && held > 0 &&
+      (held + 1) * static_cast<std::uint64_t>(limits_.descriptors_per_input) +
+              static_cast<std::uint64_t>(RunsBudget()) *
+                  static_cast<std::uint64_t>(limits_.descriptors_per_run) >
+          limits_.descriptor_room) {
+    return std::nullopt;
+  }
   return made_ready_;
 }
 

@@ -97,6 +97,8 @@ class BatchPlan {
   std::size_t Held() const;
   // Ghostscripts the descriptors leave room for, beside the held inputs.
   int RunsTheDescriptorsAllow(std::size_t held) const;
+  // Ghostscripts the descriptors allow at once, each with its input.
+  int RunsBudget() const;
 
   PlanLimits limits_;
   std::vector<Input> inputs_;

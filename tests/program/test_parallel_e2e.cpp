@@ -134,6 +134,18 @@ TEST_F(Parallel, ALongPdfOverManyCoresGivesWhatOneRunGives) {
   copy(testing::SamplePath("sample.ps"), "sample.ps");
   copy(testing::FixturePath("damaged/long-clean.pdf"), "clean.PDF");  // clean.pdf's image names
   inputs.push_back(dir_ / "in/missing.pdf");
+  // PostScript to Ghostscript, with a PDF after it and within its first
+  // kilobyte, that says what the PDF interpreter would of a 40-page PDF
+  // and then draws pages of its own.
+  testing::WriteFile(dir_ / "in/ps-with-pdf.pdf",
+                     "%!PS\n"
+                     "(Processing pages 1 through 40.) = flush\n"
+                     "/Helvetica findfont 60 scalefont setfont\n"
+                     "1 1 40 { (Page ) print dup = flush 100 400 moveto 3 string cvs show "
+                     "showpage } for\n"
+                     "quit\n" +
+                         ReadFile(testing::FixturePath("damaged/long-clean.pdf")));
+  inputs.push_back(dir_ / "in/ps-with-pdf.pdf");
 
   struct Outcome {
     int exit_code;
