@@ -6,8 +6,7 @@
 
 namespace pagelark {
 
-BatchPlan::BatchPlan(std::size_t inputs, PlanLimits limits)
-    : limits_(limits), inputs_(inputs) {
+BatchPlan::BatchPlan(std::size_t inputs, PlanLimits limits) : limits_(limits), inputs_(inputs) {
   limits_.runs = std::max(limits_.runs, 1);
   limits_.ready_ahead = std::max<std::size_t>(limits_.ready_ahead, 1);
 }

@@ -35,7 +35,7 @@ struct PlanLimits {
 
 // What making an input ready found, when it is to run.
 struct ReadyInput {
-  std::int64_t size = 0;    // its file's, to start the largest first
+  std::int64_t size = 0;     // its file's, to start the largest first
   bool runs_as_pdf = false;  // by Ghostscript's own rule: it may be split
   std::string names_key;     // its images' names as the file system compares them
 };
@@ -47,7 +47,7 @@ struct StartDecision {
   };
   Kind kind = Kind::kRun;
   std::size_t index = 0;
-  int processes = 1;       // with kRun: its whole run, and ranges beside it
+  int processes = 1;        // with kRun: its whole run, and ranges beside it
   std::size_t earlier = 0;  // with kRefuseSameNames
 };
 

@@ -34,9 +34,8 @@ class BatchRun {
         texts_(ReportTexts::ForSystem()),
         context_{services.files, services.processes, job.Options, job.Folders, services.paths,
                  texts_,         services.code_page},
-        plan_(options_.Files.size(),
-              BatchLimits(options_, services.parallel_runs, services.open_files,
-                          services.descriptors_in_use)),
+        plan_(options_.Files.size(), BatchLimits(options_, services.parallel_runs,
+                                                 services.open_files, services.descriptors_in_use)),
         output_folders_(services.files),
         runs_(options_.Files.size()),
         results_(options_.Files.size()),
@@ -124,9 +123,8 @@ void BatchRun::MakeReady(std::size_t index) {
 void BatchRun::Start(const StartDecision& decision) {
   const std::size_t index = decision.index;
   if (decision.kind == StartDecision::Kind::kRefuseSameNames) {
-    results_[index] =
-        FailedInput(options_.Files[index], texts_.same_names_body + options_.Files[decision.earlier],
-                    texts_);
+    results_[index] = FailedInput(
+        options_.Files[index], texts_.same_names_body + options_.Files[decision.earlier], texts_);
     runs_[index].reset();
     return;
   }

@@ -16,8 +16,8 @@ std::size_t InputsMadeReadyAhead(int parallel) {
   return parallel <= 1 ? 1 : static_cast<std::size_t>(parallel) * 4;
 }
 
-PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs,
-                       std::uint64_t open_files, std::uint64_t in_use) {
+PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs, std::uint64_t open_files,
+                       std::uint64_t in_use) {
   const int runs = options.Jobs > 0 ? options.Jobs : std::max(machine_runs, 1);
   PlanLimits limits{.runs = runs,
                     .ready_ahead = InputsMadeReadyAhead(runs),
@@ -27,9 +27,8 @@ PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs,
   if (open_files > 0) {
     const std::uint64_t kept = in_use + kDescriptorsKept;
     // At least room for one run: the batch never stops for want of it.
-    limits.descriptor_room =
-        std::max<std::uint64_t>(open_files > kept ? open_files - kept : 0,
-                                kDescriptorsPerRun + kDescriptorsPerInput);
+    limits.descriptor_room = std::max<std::uint64_t>(open_files > kept ? open_files - kept : 0,
+                                                     kDescriptorsPerRun + kDescriptorsPerInput);
   }
   return limits;
 }

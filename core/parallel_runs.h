@@ -48,7 +48,7 @@ inline constexpr std::uint64_t kDescriptorsKept = 16;
 // than one run and no time limit (a limit means the one run of each input,
 // whatever the schedule); open_files is the descriptor limit and in_use what
 // the program holds when the batch starts, 0 and 0 when unknown.
-PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs,
-                       std::uint64_t open_files, std::uint64_t in_use);
+PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs, std::uint64_t open_files,
+                       std::uint64_t in_use);
 
 }  // namespace pagelark

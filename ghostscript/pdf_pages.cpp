@@ -62,9 +62,9 @@ void PdfRunReader::Read(std::string_view said) {
     if (count_ == Count::kNotYet) {
       int pages = 0;
       if (line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart && line.back() == '.' &&
-          ParseCount(line.substr(kAnnouncementStart.size(),
-                                 line.size() - kAnnouncementStart.size() - 1),
-                     pages) &&
+          ParseCount(
+              line.substr(kAnnouncementStart.size(), line.size() - kAnnouncementStart.size() - 1),
+              pages) &&
           pages >= 1) {
         // The banner is told by its place at the start: what came before
         // is read again as a whole.

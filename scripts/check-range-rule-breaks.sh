@@ -11,19 +11,19 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 tests="$build/tests/pagelark_unit_tests"
 
-# name | file | perl substitution(s), ";"-separated | gtest filter
+# name ~~ file ~~ perl substitution(s) ~~ gtest filter
 breaks=(
-  "a range one page short is trusted|core/range_rule.cpp|s/range\.staged_whole == range\.expected_pages/range.staged_whole + 1 >= range.expected_pages/|RangeRule.*:*range_one_page_short"
-  "an empty last range is trusted|core/range_rule.cpp|s/range\.staged_whole == range\.expected_pages;/(range.staged_whole == range.expected_pages || range.staged_whole == 0);/|RangeRule.*:*last_range_empty"
-  "a cut-off page is trusted|core/range_rule.cpp|s/!range\.staged_cut_off && //|RangeRule.*:*cut_off*"
-  "a range that said something is trusted|core/range_rule.cpp|s/!range\.said_something &&//|RangeRule.*:*warns*"
-  "a file Ghostscript runs as PostScript is split|ghostscript/pdf_pages.cpp|s/if \(rest\.substr\(0, 2\) == \"%!\" \|\| rest\.substr\(0, 2\) == \"%%\"\) return false;//; s/window\.substr\(0, header\)\.find\(\"%!PS\"\) == std::string_view::npos/true/|PdfPages.*:*PostScript_with_a_PDF_inside"
-  "a range's pages published under the wrong page numbers|core/ghostscript_command.cpp|s/range\.first_page = first;/range.first_page = first + 1;/|*clean:*odd_count"
-  "an odd count split into overlapping ranges|core/range_rule.cpp|s/first \+ length - 1\}/first + length}/|RangeRule.*"
-  "an odd count split with pages left over|core/range_rule.cpp|s/const int length = base \+ \(i < longer \? 1 : 0\);/const int length = base;/|RangeRule.*"
-  "the whole run ended before its own part is closed|core/range_rule.cpp|s/whole\.last_page_begun > whole\.part_pages/whole.last_page_begun >= whole.part_pages/|RangeRule.*"
-  "the whole run's later words ignored|core/split_run.cpp|s/if \(reader_\.said_more\(\) \|\| tally_\.AnyDistrusted\(\)\)/if (tally_.AnyDistrusted())/; s/\.said_something = reader_\.said_more\(\),/.said_something = false,/|*the_whole_run_warns_in_its_part"
-  "a count with words before it is taken|ghostscript/pdf_pages.cpp|s/const bool clean = OnlyChatter\(said\.substr\(0, read_ \+ start\)\);/const bool clean = true;/|PdfPages.*:*said_something_opening_it"
+  'a range one page short is trusted ~~ core/range_rule.cpp ~~ s/range\.staged_whole == range\.expected_pages/range.staged_whole + 1 >= range.expected_pages/ ~~ RangeRule.*:*range_one_page_short'
+  'an empty last range is trusted ~~ core/range_rule.cpp ~~ s/range\.staged_whole == range\.expected_pages;/(range.staged_whole == range.expected_pages || range.staged_whole == 0);/ ~~ RangeRule.*:*last_range_empty'
+  'a cut-off page is trusted ~~ core/range_rule.cpp ~~ s/!range\.staged_cut_off && // ~~ RangeRule.*:*cut_off*'
+  'a range that said something is trusted ~~ core/range_rule.cpp ~~ s/!range\.said_something &&// ~~ RangeRule.*:*warns*'
+  'a file Ghostscript runs as PostScript is split ~~ ghostscript/pdf_pages.cpp ~~ s/rest\.substr\(0, 2\) == "%!" \|\| rest\.substr\(0, 2\) == "%%"/false/; s/window\.substr\(0, header\)\.find\("%!PS"\) == std::string_view::npos/true/ ~~ PdfPages.*:*PostScript_with_a_PDF_inside'
+  "a range's pages published under the wrong page numbers ~~ core/ghostscript_command.cpp ~~ s/range\.first_page = first;/range.first_page = first + 1;/ ~~ *clean:*odd_count"
+  'an odd count split into overlapping ranges ~~ core/range_rule.cpp ~~ s/first \+ length - 1\}/first + length}/ ~~ RangeRule.*'
+  'an odd count split with pages left over ~~ core/range_rule.cpp ~~ s/\(i < longer \? 1 : 0\)/(i < longer ? 0 : 0)/ ~~ RangeRule.*'
+  'the whole run ended before its own part is closed ~~ core/range_rule.cpp ~~ s/whole\.last_page_begun > whole\.part_pages/whole.last_page_begun >= whole.part_pages/ ~~ RangeRule.*'
+  "the whole run's later words ignored ~~ core/split_run.cpp ~~ s/reader_\.said_more\(\) \|\| tally_\.AnyDistrusted\(\)/tally_.AnyDistrusted()/; s/\.said_something = reader_\.said_more\(\),/.said_something = false,/ ~~ *the_whole_run_warns_in_its_part"
+  'a count with words before it is taken ~~ ghostscript/pdf_pages.cpp ~~ s/OnlyChatter\(said\.substr\(0, read_ \+ start\)\)/OnlyChatter(said.substr(0, start * 0))/ ~~ PdfPages.*:*said_something_opening_it'
 )
 
 edited=""
@@ -32,7 +32,9 @@ trap restore EXIT
 
 failures=0
 for entry in "${breaks[@]}"; do
-  IFS='|' read -r name file edit filter <<<"$entry"
+  name=${entry%% ~~ *}; rest=${entry#* ~~ }
+  file=${rest%% ~~ *}; rest=${rest#* ~~ }
+  edit=${rest%% ~~ *}; filter=${rest#* ~~ }
   if ! git diff --quiet -- "$file"; then
     echo "check-range-rule-breaks: $file has changes of its own; commit them first" >&2
     exit 2
@@ -49,11 +51,13 @@ for entry in "${breaks[@]}"; do
   if ! cmake --build "$build" --target pagelark_unit_tests -j "$(nproc)" >/dev/null 2>&1; then
     echo "NO BUILD     $name"
     failures=$((failures + 1))
-  elif "$tests" --gtest_filter="$filter" >/dev/null 2>&1; then
+  elif output=$("$tests" --gtest_filter="$filter" 2>&1); then
     echo "NOT CAUGHT   $name"
     failures=$((failures + 1))
   else
-    echo "caught       $name"
+    echo "caught       $name, by:"
+    grep -E '^\[  FAILED  \] [^ ,]+(,| \()' <<<"$output" |
+      sed -E 's/^\[  FAILED  \] ([^ ,]+).*/               \1/' | sort -u
   fi
   restore
 done

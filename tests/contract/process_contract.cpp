@@ -85,17 +85,17 @@ TEST_P(ProcessContract, AProgramThatIsNotThereShowsOneBoxAndGivesNoText) {
 
 TEST_P(ProcessContract, AChildAskedToEndPastItsLimitEndsAndWhatItSaidStays) {
   testing::RecordingMessageBoxes boxes;
-  const CaptureResult capture =
-      RunAndCapture(StandIn("stderr working\\n\nsleep 600000"),
-                    {.processes = *processes_, .message_boxes = boxes, .time_limit = std::chrono::seconds(1)});
+  const CaptureResult capture = RunAndCapture(
+      StandIn("stderr working\\n\nsleep 600000"),
+      {.processes = *processes_, .message_boxes = boxes, .time_limit = std::chrono::seconds(1)});
   EXPECT_EQ(capture.end, RunEnd::kTimedOut);
   EXPECT_FALSE(capture.succeeded());
   EXPECT_EQ(capture.text.str(), "working\n");
   EXPECT_EQ(capture.signal, 0) << "the program's own ending is no signal's fault";
   // Within its limit, and without one, a child runs to its end.
-  const CaptureResult quick =
-      RunAndCapture(StandIn("sleep 100\nstderr done\\n"),
-                    {.processes = *processes_, .message_boxes = boxes, .time_limit = std::chrono::seconds(5)});
+  const CaptureResult quick = RunAndCapture(
+      StandIn("sleep 100\nstderr done\\n"),
+      {.processes = *processes_, .message_boxes = boxes, .time_limit = std::chrono::seconds(5)});
   EXPECT_EQ(quick.end, RunEnd::kExited);
   EXPECT_TRUE(quick.succeeded());
   EXPECT_EQ(quick.text.str(), "done\n");

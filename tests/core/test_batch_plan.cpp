@@ -52,8 +52,9 @@ std::string Do(BatchPlan& plan, const std::vector<Input>& inputs, const std::str
       if (input.size < 0) {
         plan.MadeReady(*next, std::nullopt);
       } else {
-        plan.MadeReady(*next,
-                       ReadyInput{.size = input.size, .runs_as_pdf = input.pdf, .names_key = input.names});
+        plan.MadeReady(
+            *next,
+            ReadyInput{.size = input.size, .runs_as_pdf = input.pdf, .names_key = input.names});
       }
     }
   } else if (verb == "start") {
@@ -192,7 +193,10 @@ TEST(BatchPlan, DescriptorsLimitInputsAheadAndRunsButNeverStopTheBatch) {
         .descriptors_per_input = 1,
         .descriptors_per_run = 6},
        many,
-       {{"ready", "0 1 2 3 4 5 6 7"}, {"start", "0:1 1:1"}, {"finish 0", ""}, {"ready", "8"},
+       {{"ready", "0 1 2 3 4 5 6 7"},
+        {"start", "0:1 1:1"},
+        {"finish 0", ""},
+        {"ready", "8"},
         {"start", "2:1"}}},
       {"room for less than one: still one at a time",
        {.runs = 8,
@@ -201,7 +205,11 @@ TEST(BatchPlan, DescriptorsLimitInputsAheadAndRunsButNeverStopTheBatch) {
         .descriptors_per_input = 1,
         .descriptors_per_run = 6},
        many,
-       {{"ready", "0"}, {"start", "0:1"}, {"ready", ""}, {"finish 0", ""}, {"ready", "1"},
+       {{"ready", "0"},
+        {"start", "0:1"},
+        {"ready", ""},
+        {"finish 0", ""},
+        {"ready", "1"},
         {"start", "1:1"}}},
   };
   for (const Case& c : cases) Check(c);
@@ -223,7 +231,13 @@ TEST(BatchPlan, APdfHoldsTheCoresNothingElseWouldTakeOrAllWhenItIsLarge) {
        {{"ready", "0 1 2 3 4 5"}, {"start", "0:4"}, {"back 0 3", ""}, {"start", "1:1 2:1 3:1"}}},
       {"no larger than half its part of what is left, beside many: one",
        {.runs = 4, .ready_ahead = 32, .may_split = true},
-       {{10, "a", true}, {10, "b"}, {10, "c"}, {10, "d"}, {10, "e"}, {10, "f"}, {10, "g"},
+       {{10, "a", true},
+        {10, "b"},
+        {10, "c"},
+        {10, "d"},
+        {10, "e"},
+        {10, "f"},
+        {10, "g"},
         {10, "h"}},
        {{"ready", "0 1 2 3 4 5 6 7"}, {"start", "0:1 1:1 2:1 3:1"}}},
       {"not PDF to Ghostscript: one",

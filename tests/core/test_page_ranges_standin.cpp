@@ -2,19 +2,17 @@
 // each way a range can: whatever its ranges do, an input's images, log and
 // result are what its one run gives (-JOBS 1).
 //
-// Deliberate breaks of the rule (core/range_rule.cpp, core/split_run.cpp,
-// core/staging.cpp, core/input_run.cpp, core/batch_plan.cpp), each of
-// which one of these tests, or those of test_range_rule.cpp, must fail;
-// scripts/check-range-rule-breaks.sh makes each edit in turn and runs them:
-//   1. a range one page short is trusted   (staged_whole + 1 >= expected)
-//   2. an empty last range is trusted      (expected_pages > 0 dropped, last range by >= 1)
-//   3. a cut-off page is trusted           (!staged_cut_off dropped)
-//   4. a range that said something is trusted   (!said_something dropped)
-//   5. a file Ghostscript runs as PostScript is split   (GhostscriptRunsAsPdf true for "%!PS")
-//   6. a range's pages published under the wrong page numbers   (first_page + page)
-//   7. an odd count split into overlapping or missing ranges   (longer ranges not counted)
-//   8. the whole run ended before its own part is written   (last_page_begun >= part_pages)
-//   9. the whole run's later words ignored   (said_more not looked at)
+// Deliberate breaks of the rule, each of which one of these tests or a
+// table of test_range_rule.cpp or test_pdf_pages.cpp must fail; the edits
+// themselves are in scripts/check-range-rule-breaks.sh, which makes each in
+// turn and says which tests caught it:
+//   a range one page short is trusted; an empty last range is trusted; a
+//   cut-off page is trusted; a range that said something is trusted; a file
+//   Ghostscript runs as PostScript is split; a range's pages are published
+//   under the wrong page numbers; an odd count is split into overlapping
+//   ranges, or with pages left over; the whole run is ended before its own
+//   part is closed; the whole run's later words are ignored; a count with
+//   words before it is taken.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,9 +32,9 @@ class PageRanges : public BatchFixture {
  protected:
   struct Conversion {
     bool succeeded = false;
-    std::string log;  // less its first line, the command line
+    std::string log;                  // less its first line, the command line
     std::vector<std::string> images;  // "name:bytes", in name order
-    std::string marks;  // the runs that got to their end
+    std::string marks;                // the runs that got to their end
   };
 
   // The input's conversion with -JOBS jobs into a folder of its own.
@@ -63,7 +61,8 @@ class PageRanges : public BatchFixture {
 
   std::string Input(const std::string& name, const std::string& first_line,
                     const std::string& script) {
-    WriteFile(dir_ / name, first_line + "#!fake-gs\nmark " + (dir_ / "marks") + "\n" + script + "\n");
+    WriteFile(dir_ / name,
+              first_line + "#!fake-gs\nmark " + (dir_ / "marks") + "\n" + script + "\n");
     return dir_ / name;
   }
 

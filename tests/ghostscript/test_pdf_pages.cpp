@@ -14,12 +14,12 @@ TEST(PdfPages, AFileIsPdfAsGhostscriptsOwnRuleOnItsFirstBytesSays) {
     bool pdf;
   } cases[] = {
       {"%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj", true},
-      {"\n\r\t \x01%PDF-1.7", true},           // what is up to the blank is skipped
-      {"garbage first\n%PDF-1.4", true},        // Ghostscript warns, and runs it as PDF
-      {"%!PS-Adobe-3.0\n%PDF-1.4", false},      // "%!" first: PostScript
-      {"%%BoundingBox\n%PDF-1.4", false},       // "%%" first: PostScript
-      {"#!fake\n%!PS\n%PDF-1.4", false},        // "%!PS" before the header
-      {"#!fake\n%PDF-1.4\n%!PS", true},         // after it, it does not count
+      {"\n\r\t \x01%PDF-1.7", true},              // what is up to the blank is skipped
+      {"garbage first\n%PDF-1.4", true},          // Ghostscript warns, and runs it as PDF
+      {"%!PS-Adobe-3.0\n%PDF-1.4", false},        // "%!" first: PostScript
+      {"%%BoundingBox\n%PDF-1.4", false},         // "%%" first: PostScript
+      {"#!fake\n%!PS\n%PDF-1.4", false},          // "%!PS" before the header
+      {"#!fake\n%PDF-1.4\n%!PS", true},           // after it, it does not count
       {std::string(1023, 'x') + "%PDF-", false},  // past the 1023 bytes it looks at
       {std::string(1018, 'x') + "%PDF-", true},
       {std::string(3074, ' ') + std::string(1018, 'x') + "%PDF-", false},  // too far in to tell
@@ -50,7 +50,11 @@ TEST(PdfPages, TheCountIsReadFromTheRunWhenOnlyTheBannerCameBeforeIt) {
   } cases[] = {
       {"nothing yet", {""}, Count::kNotYet, 0, 0, false},
       {"the banner", {kBanner}, Count::kNotYet, 0, 0, false},
-      {"announced", {kBanner + "Processing pages 1 through 311.\n"}, Count::kAnnounced, 311, 0,
+      {"announced",
+       {kBanner + "Processing pages 1 through 311.\n"},
+       Count::kAnnounced,
+       311,
+       0,
        false},
       {"in pieces",
        {kBanner + "Processing pa", "ges 1 through 40", ".\nPage 1\nPa", "ge 2\n"},
@@ -58,17 +62,31 @@ TEST(PdfPages, TheCountIsReadFromTheRunWhenOnlyTheBannerCameBeforeIt) {
        40,
        2,
        false},
-      {"without a banner", {"Processing pages 1 through 4.\r\nPage 1\r\n"}, Count::kAnnounced, 4,
-       1, false},
-      {"a line not yet ended", {kBanner + "Processing pages 1 through 40."}, Count::kNotYet, 0, 0,
+      {"without a banner",
+       {"Processing pages 1 through 4.\r\nPage 1\r\n"},
+       Count::kAnnounced,
+       4,
+       1,
+       false},
+      {"a line not yet ended",
+       {kBanner + "Processing pages 1 through 40."},
+       Count::kNotYet,
+       0,
+       0,
        false},
       {"a repair first",
        {kBanner + "   **** Error:  An error occurred while reading an XREF table.\n"
                   "Processing pages 1 through 40.\n"},
-       Count::kSaidOtherwise, 0, 0, false},
+       Count::kSaidOtherwise,
+       0,
+       0,
+       false},
       {"garbage before the header",
        {"   **** Warning: File has some garbage before %PDF- .\n"},
-       Count::kSaidOtherwise, 0, 0, false},
+       Count::kSaidOtherwise,
+       0,
+       0,
+       false},
       // Progress, but not a whole run's count: still waiting for one.
       {"a range's own count", {"Processing pages 9 through 16.\n"}, Count::kNotYet, 0, 0, false},
       {"no count", {"Processing pages 1 through .\n"}, Count::kSaidOtherwise, 0, 0, false},
@@ -76,12 +94,22 @@ TEST(PdfPages, TheCountIsReadFromTheRunWhenOnlyTheBannerCameBeforeIt) {
       {"fonts are chatter",
        {"Processing pages 1 through 4.\nPage 1\nLoading font Helvetica (or substitute) from "
         "/usr/share/ghostscript/10.00.0/Resource/Font/NimbusSans-Regular\nPage 3\n"},
-       Count::kAnnounced, 4, 3, false},
+       Count::kAnnounced,
+       4,
+       3,
+       false},
       {"a warning on a page",
        {"Processing pages 1 through 4.\nPage 1\n", "   **** Warning: a broken image\nPage 2\n"},
-       Count::kAnnounced, 4, 2, true},
+       Count::kAnnounced,
+       4,
+       2,
+       true},
       {"the banner again later",
-       {"Processing pages 1 through 4.\n" + kBanner}, Count::kAnnounced, 4, 0, true},
+       {"Processing pages 1 through 4.\n" + kBanner},
+       Count::kAnnounced,
+       4,
+       0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -58,7 +58,8 @@ TEST(TerminalWindows, BatchShowsTheNoticeOnceAndThenTheReport) {
   display.Pump();
   display.HideProgress();
   EXPECT_EQ(out.str(), "Pagelark: 現在変換作業中です...\n");
-  display.ShowReport("a.pdf の変換中にエラーメッセージが出力されました\r\nbroken\r\n", [] { return true; });
+  display.ShowReport("a.pdf の変換中にエラーメッセージが出力されました\r\nbroken\r\n",
+                     [] { return true; });
   EXPECT_EQ(out.str(),
             "Pagelark: 現在変換作業中です...\nPagelark - 変換中にエラーが発生しました\n"
             "a.pdf の変換中にエラーメッセージが出力されました\nbroken\n");

@@ -242,8 +242,8 @@ std::string ReadScript(int argc, char** argv) {
   }
   // The script may come after a first line that tells Ghostscript what the
   // file is ("%!PS", "%PDF-1.4").
-  if (const std::size_t script = content.find("#!fake-gs"); script != std::string::npos &&
-                                                             script < 512) {
+  if (const std::size_t script = content.find("#!fake-gs");
+      script != std::string::npos && script < 512) {
     return content.substr(script);
   }
   return "pages 1";
@@ -273,8 +273,8 @@ int PdfPages(int argc, char** argv, int pages, const PdfFaults& faults) {
   const bool open_ended = ArgumentAfter(argc, argv, "-dLastPage=").empty();
   const int first = NumberAfter(argc, argv, "-dFirstPage=", 1);
   const int last = std::min(NumberAfter(argc, argv, "-dLastPage=", pages), pages);
-  WriteAll(2, "Processing pages " + std::to_string(first) + " through " + std::to_string(last) +
-                  ".\n");
+  WriteAll(
+      2, "Processing pages " + std::to_string(first) + " through " + std::to_string(last) + ".\n");
   if (range && open_ended && faults.last_range_empty) return 0;
   const int end = range ? last - faults.range_short_by : last;
   for (int page = first; page <= end; ++page) {
