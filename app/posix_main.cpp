@@ -103,6 +103,11 @@ int main(int argc, char** argv) {
     // (a shell, a session manager) expects of a program it asked to end.
     std::cerr.flush();
     ::signal(signal_number, SIG_DFL);
+    // Also when the caller had it blocked: the program was ended by it.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal_number);
   }
   return app.ExitInstance();

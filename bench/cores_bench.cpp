@@ -6,12 +6,16 @@
 //   (b) the long manual alone;
 //   (c) the whole Debian documentation corpus;
 //   (d) the peak memory of a batch of heavy pages in a memory cgroup, where
-//       the floor holds runs back (root and cgroup v1 or v2 only).
+//       the floor holds runs back (root and cgroup v1 or v2 only);
+//   (e) ten one-page PDFs.
 // The bounds: the serial time over the cores, and the longest whole-file
-// run (what any schedule of whole-file runs needs at least).
+// run (what any schedule of whole-file runs needs at least). The CPU of the
+// default batch (the program and its Ghostscripts) over that of -JOBS 1 is
+// what the ranges cost beside the work itself: each range opens the
+// document anew, and the whole run goes on beside the ranges until they end.
 //
 //   scripts/fetch-pdf-corpus.sh build/pdf-corpus   # the real PDFs, once
-//   build/bench/cores_bench [pairs] [corpus folder]
+//   build/bench/cores_bench [pairs] [corpus folder] [sets, e.g. abe]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,9 +52,9 @@ std::vector<std::string> PdfsIn(const fs::path& folder) {
   return pdfs;
 }
 
-// The program on inputs into a fresh folder; its wall time.
-double Program(const fs::path& folder, const std::vector<std::string>& inputs,
-               const std::string& jobs, const bench::Variables& environment) {
+// The program on inputs into a fresh folder; its times.
+bench::Timing Program(const fs::path& folder, const std::vector<std::string>& inputs,
+                      const std::string& jobs, const bench::Variables& environment) {
   const fs::path out = folder / "out";
   fs::remove_all(out);
   fs::create_directories(out);
@@ -59,7 +63,7 @@ double Program(const fs::path& folder, const std::vector<std::string>& inputs,
       out.string()};
   if (!jobs.empty()) arguments.insert(arguments.end(), {"-JOBS", jobs});
   arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-  return bench::RunTimed(arguments, environment).wall;
+  return bench::RunTimed(arguments, environment);
 }
 
 // A pool of `width` whole-file Ghostscript runs, the largest input first,
@@ -109,15 +113,20 @@ void Report(const char* what, const std::vector<double>& program, const std::vec
               o > 0 ? p / o : 0);
 }
 
-// (a), (b), (c): the program against the pool and against itself serial.
+// (a), (b), (c), (e): the program against the pool and against itself serial.
 void Compare(const char* what, const fs::path& folder, const std::vector<std::string>& inputs,
              int pairs, const bench::Variables& environment) {
   std::vector<double> program(pairs), serial(pairs), pool(pairs), longest(pairs);
+  std::vector<double> program_cpu(pairs), serial_cpu(pairs);
   bench::InTurns(
       pairs,
       [&](int pair) {
-        program[pair] = Program(folder, inputs, "", environment);
-        serial[pair] = Program(folder, inputs, "1", environment);
+        const bench::Timing spread = Program(folder, inputs, "", environment);
+        const bench::Timing one = Program(folder, inputs, "1", environment);
+        program[pair] = spread.wall;
+        program_cpu[pair] = spread.cpu;
+        serial[pair] = one.wall;
+        serial_cpu[pair] = one.cpu;
       },
       [&](int pair) {
         const auto [wall, single] = Pool(folder, inputs, Cores());
@@ -128,8 +137,14 @@ void Compare(const char* what, const fs::path& folder, const std::vector<std::st
               pairs);
   Report("default against the pool", program, pool, "pool");
   Report("default against -JOBS 1", program, serial, "-JOBS 1");
-  std::printf("  bounds: serial / cores %.2f s; longest whole-file run %.2f s\n",
-              bench::Median(serial) / Cores(), bench::Median(longest));
+  const double bound = bench::Median(serial) / Cores();
+  std::printf(
+      "  bounds: serial / cores %.2f s (default / bound %.2f); longest whole-file run %.2f s\n",
+      bound, bound > 0 ? bench::Median(program) / bound : 0, bench::Median(longest));
+  std::printf(
+      "  CPU: default %.2f s, -JOBS 1 %.2f s, ratio %.2f\n", bench::Median(program_cpu),
+      bench::Median(serial_cpu),
+      bench::Median(serial_cpu) > 0 ? bench::Median(program_cpu) / bench::Median(serial_cpu) : 0);
 }
 
 // (d): a batch of heavy pages in a memory cgroup of limit bytes; its peak,
@@ -177,6 +192,8 @@ void MemoryPeak(const fs::path& folder, const std::vector<std::string>& inputs,
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::atoi(argv[1]) : 3;
   const fs::path corpus = argc > 2 ? argv[2] : PAGELARK_PDF_CORPUS;
+  const std::string sets = argc > 3 ? argv[3] : "abcde";
+  const auto wanted = [&](char set) { return sets.find(set) != std::string::npos; };
   if (!fs::exists(corpus / kLongManual)) {
     std::fprintf(stderr, "no %s in %s (scripts/fetch-pdf-corpus.sh)\n", kLongManual,
                  corpus.c_str());
@@ -198,10 +215,25 @@ int main(int argc, char** argv) {
   std::sort(short_ones.begin(), short_ones.end());
   mixed.insert(mixed.end(), short_ones.begin(), short_ones.end());
 
-  Compare("(a) the long manual first, then 40 short documents", folder, mixed, pairs, environment);
-  Compare("(b) the long manual alone", folder, {(corpus / kLongManual).string()}, pairs,
-          environment);
-  Compare("(c) the documentation corpus", folder, all, pairs, environment);
+  if (wanted('a')) {
+    Compare("(a) the long manual first, then 40 short documents", folder, mixed, pairs,
+            environment);
+  }
+  if (wanted('b')) {
+    Compare("(b) the long manual alone", folder, {(corpus / kLongManual).string()}, pairs,
+            environment);
+  }
+  if (wanted('c')) Compare("(c) the documentation corpus", folder, all, pairs, environment);
+  if (wanted('e')) {
+    std::vector<std::string> tiny;
+    for (int i = 0; i < 10; ++i) {
+      const fs::path copy = folder / ("tiny" + std::to_string(i) + ".pdf");
+      fs::copy_file(PAGELARK_BENCH_DATA "/one-page.pdf", copy,
+                    fs::copy_options::overwrite_existing);
+      tiny.push_back(copy.string());
+    }
+    Compare("(e) ten one-page PDFs", folder, tiny, pairs * 5, environment);
+  }
 
   // Heavy pages: short documents at 600 dpi, a page buffer of some 100 MB
   // each, all at once without a limit; then in a cgroup that cannot hold
@@ -209,8 +241,10 @@ int main(int argc, char** argv) {
   // killing them.
   std::vector<std::string> heavy(short_ones.begin(),
                                  short_ones.begin() + std::min<std::size_t>(15, short_ones.size()));
-  MemoryPeak(folder, heavy, 64ULL << 30, environment);
-  MemoryPeak(folder, heavy, 1ULL << 30, environment);
+  if (wanted('d')) {
+    MemoryPeak(folder, heavy, 64ULL << 30, environment);
+    MemoryPeak(folder, heavy, 1ULL << 30, environment);
+  }
   fs::remove_all(folder);
   return 0;
 }

@@ -52,16 +52,29 @@ void ConversionOptions::ParseParam(std::string_view param, bool is_flag, bool /*
                                    const PathContext& paths) {
   const std::string folded = FoldToUpperAscii(param);
   if (is_flag) {
-    ParseFlag(folded);
+    ParseFlag(param, folded);
   } else {
     ApplyValue(param, folded, paths);
   }
 }
 
-void ConversionOptions::ParseFlag(std::string_view folded) {
+void ConversionOptions::Refuse(std::string reason) {
+  if (!ParseError || ParseErrorReason.empty()) ParseErrorReason = std::move(reason);
+  ParseError = true;
+}
+
+void ConversionOptions::ParseFlag(std::string_view param, std::string_view folded) {
   if (PendingKeyword != kNoKeyword) {
-    // The flag is not looked up and the pending keyword keeps waiting.
-    ParseError = true;
+    // The flag is not looked up and the pending keyword keeps waiting; a
+    // count that takes no sign says so of the value that was given.
+    const std::string given = "-" + std::string(param);
+    if (PendingKeyword == kJobs) {
+      Refuse("JOBS の値は 1 以上の整数です: " + given);
+    } else if (PendingKeyword == kTimeout) {
+      Refuse("TIMEOUT の値は 0 以上の整数 (秒) です: " + given);
+    } else {
+      ParseError = true;
+    }
     return;
   }
   const int slot = LookupColumn(KeywordTable, folded);
@@ -103,8 +116,7 @@ void ConversionOptions::ApplyValue(std::string_view value, std::string_view fold
       if (const std::int32_t jobs = ParseLeadingInteger(value); jobs >= 1) {
         Jobs = jobs;
       } else {
-        ParseError = true;
-        ParseErrorReason = "JOBS の値は 1 以上の整数です: " + std::string(value);
+        Refuse("JOBS の値は 1 以上の整数です: " + std::string(value));
       }
       break;
     case kTimeout:
@@ -113,8 +125,7 @@ void ConversionOptions::ApplyValue(std::string_view value, std::string_view fold
           digit != std::string_view::npos && value[digit] >= '0' && value[digit] <= '9') {
         Timeout = ParseLeadingInteger(value);
       } else {
-        ParseError = true;
-        ParseErrorReason = "TIMEOUT の値は 0 以上の整数 (秒) です: " + std::string(value);
+        Refuse("TIMEOUT の値は 0 以上の整数 (秒) です: " + std::string(value));
       }
       break;
     case kLog:
@@ -132,8 +143,7 @@ bool ConversionOptions::Resolvable(std::string_view value, std::string_view keyw
                                    const PathContext& paths) {
   const Status resolvable = CheckResolvable(value, std::string(keyword) + " の値", paths);
   if (resolvable.ok()) return true;
-  ParseError = true;
-  ParseErrorReason = resolvable.reason();
+  Refuse(resolvable.reason());
   return false;
 }
 
@@ -148,9 +158,8 @@ void ConversionOptions::StorePath(std::string& field, std::string path, std::str
   const std::size_t limit = MaxPathLength(style);
   if (path.size() > limit) {
     // Refused, never cut: a shortened path would name another place.
-    ParseError = true;
-    ParseErrorReason = std::string(keyword) + " の値が長すぎます (" + std::to_string(path.size()) +
-                       " バイト、上限 " + std::to_string(limit) + " バイト)";
+    Refuse(std::string(keyword) + " の値が長すぎます (" + std::to_string(path.size()) +
+           " バイト、上限 " + std::to_string(limit) + " バイト)");
     return;
   }
   field = std::move(path);

@@ -79,7 +79,9 @@ class ConversionOptions {
   const std::string* GetFile(int index) const;
 
  private:
-  void ParseFlag(std::string_view folded);
+  void ParseFlag(std::string_view param, std::string_view folded);
+  // Marks the command line wrong; the first reason found is the one said.
+  void Refuse(std::string reason);
   void ApplyValue(std::string_view value, std::string_view folded, const PathContext& paths);
   void StorePath(std::string& field, std::string path, std::string_view keyword, PathStyle style);
   // False, with the parse error set, for a value that cannot be resolved.

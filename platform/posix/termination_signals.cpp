@@ -33,18 +33,30 @@ class SignalWatch : public TerminationWatch {
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
+    sigset_t handled;
+    sigemptyset(&handled);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      ::sigaction(kSignals[i], &action, &previous_[i]);
+      ::sigaction(kSignals[i], nullptr, &previous_[i]);
+      // A signal the caller set aside (nohup, a shell's background job)
+      // stays ignored: the caller asked for the program not to end by it.
+      if (previous_[i].sa_handler == SIG_IGN) continue;
+      ::sigaction(kSignals[i], &action, nullptr);
+      sigaddset(&handled, kSignals[i]);
     }
+    // Taken while the watch exists, also when the caller started the
+    // program with them blocked: one already pending is noted at once.
+    ::sigprocmask(SIG_UNBLOCK, &handled, &previous_mask_);
   }
   ~SignalWatch() override {
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
       ::sigaction(kSignals[i], &previous_[i], nullptr);
     }
+    ::sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
   }
 
  private:
   struct sigaction previous_[std::size(kSignals)];
+  sigset_t previous_mask_;
 };
 
 }  // namespace

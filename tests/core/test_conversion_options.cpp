@@ -186,7 +186,8 @@ TEST(ConversionOptions, JobsTakesAPositiveCountAndRefusesTheRest) {
     EXPECT_EQ(options.ParseError, c.jobs == 0) << c.value;
     EXPECT_EQ(options.Jobs, c.jobs) << c.value;
     if (c.jobs == 0) {
-      EXPECT_THAT(options.ParseErrorReason, ::testing::HasSubstr("JOBS"));
+      // The value refused is named, also one that looks like an option.
+      EXPECT_EQ(options.ParseErrorReason, "JOBS の値は 1 以上の整数です: " + std::string(c.value));
     }
   }
   EXPECT_EQ(Parse({"a.pdf"}).Jobs, 0) << "the batch chooses";
@@ -206,7 +207,8 @@ TEST(ConversionOptions, TimeoutTakesSecondsAndZeroIsNoLimit) {
     EXPECT_EQ(options.ParseError, c.refused);
     EXPECT_EQ(options.Timeout, c.seconds);
     if (c.refused) {
-      EXPECT_THAT(options.ParseErrorReason, ::testing::HasSubstr("TIMEOUT"));
+      EXPECT_EQ(options.ParseErrorReason,
+                "TIMEOUT の値は 0 以上の整数 (秒) です: " + std::string(c.value));
     }
   }
   EXPECT_EQ(Parse({"a.pdf"}).Timeout, 0) << "no limit unless asked";

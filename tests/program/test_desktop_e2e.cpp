@@ -4,6 +4,7 @@
 // that goes away while a batch runs. Scripts never wait, whatever happens.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -244,6 +245,29 @@ TEST_F(Desktop, AMessageBoxDuringTheBatchStandsAboveTheProgressNotice) {
   ASSERT_FALSE(quiet_box.empty()) << ReadFile(Output());
   screen_.Key(quiet_box, "Return");
   EXPECT_EQ(quiet->Wait(10000), 3) << ReadFile(Output());
+}
+
+// A request to end the program while the report is up closes it, writes
+// the batch's log record, which is complete, and ends the program by the
+// signal; the report is said on standard error, as nobody may have read it.
+TEST_F(Desktop, ASignalWhileTheReportIsUpWritesTheLogAndEndsByIt) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    std::filesystem::remove(dir_ / "run.log");
+    auto program = Start({"-LOG", dir_ / "run.log", dir_ / "in/warns.pdf"}, OnScreen());
+    const std::string report = screen_.FindWindow(kReportTitle);
+    ASSERT_FALSE(report.empty()) << ReadFile(Output());
+    EXPECT_FALSE(Exists(dir_ / "run.log")) << "the log comes after the report";
+    program->Signal(signal_number);
+    EXPECT_EQ(program->Wait(10000), -1) << ReadFile(Output());
+    EXPECT_EQ(program->ended_by_signal(), signal_number);
+    EXPECT_EQ(ReadFile(dir_ / "run.log"),
+              "-LOG " + dir_ / "run.log" + " " + dir_ / "in/warns.pdf" + "\r\n" +
+                  dir_ / "in/warns.pdf の変換中に警告メッセージが出力されました\r\n" +
+                  std::string(80, '-') + "\r\na warning\r\n" + std::string(80, '=') + "\r\n");
+    EXPECT_THAT(ReadFile(Output()), ::testing::HasSubstr("a warning"));
+    EXPECT_FALSE(Exists(WorkFolder()));
+  }
 }
 
 // Under a Japanese locale Qt's own texts (the folder browser's labels and
