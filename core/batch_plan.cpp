@@ -78,20 +78,12 @@ void BatchPlan::MadeReady(std::size_t index, std::optional<ReadyInput> ready) {
   input.ready = std::move(*ready);
 }
 
-int BatchPlan::ProcessesFor(const Input& input, int free, std::size_t others_ready,
-                            std::int64_t remaining_size) const {
+int BatchPlan::ProcessesFor(const Input& input, int free, std::size_t others_ready) const {
   if (!limits_.may_split || !input.ready.runs_as_pdf || free < kFewestProcessesToSplit) return 1;
-  int share = 1;
-  if (others_ready + 1 < static_cast<std::size_t>(free)) {
-    // Cores that nothing else would take.
-    share = free - static_cast<int>(others_ready);
-  } else if (remaining_size > 0 && input.ready.size * limits_.runs * 2 > remaining_size) {
-    // More than half its part of what is left: a file's size says little of
-    // its pages (a manual of a thousand pages can be smaller than a scan of
-    // ten), so a large one holds every free core until its whole run has
-    // announced its count; a short one gives them back at once.
-    share = free;
-  }
+  // Cores that nothing else ready would take; more come as offers once
+  // they would be idle.
+  const int share =
+      others_ready < static_cast<std::size_t>(free) ? free - static_cast<int>(others_ready) : 1;
   return share >= kFewestProcessesToSplit ? share : 1;
 }
 
@@ -102,13 +94,8 @@ std::optional<StartDecision> BatchPlan::NextStart(bool memory_allows) {
   if (free < 1 && running_ > 0) return std::nullopt;
 
   std::vector<std::size_t> ready;
-  std::int64_t remaining_size = 0;
   for (std::size_t index = first_not_done(); index < made_ready_; ++index) {
-    const Input& input = inputs_[index];
-    if (input.stage == Stage::kWaiting) ready.push_back(index);
-    if (input.stage == Stage::kWaiting || input.stage == Stage::kRunning) {
-      remaining_size += input.ready.size;
-    }
+    if (inputs_[index].stage == Stage::kWaiting) ready.push_back(index);
   }
   std::stable_sort(ready.begin(), ready.end(), [this](std::size_t a, std::size_t b) {
     return inputs_[a].ready.size > inputs_[b].ready.size;
@@ -131,14 +118,27 @@ std::optional<StartDecision> BatchPlan::NextStart(bool memory_allows) {
       return StartDecision{
           .kind = StartDecision::Kind::kRefuseSameNames, .index = index, .earlier = wrote->second};
     }
-    const int processes =
-        ProcessesFor(input, std::max(free, 1), ready.size() - position - 1, remaining_size);
+    const int processes = ProcessesFor(input, std::max(free, 1), ready.size() - position - 1);
     input.stage = Stage::kRunning;
     input.processes = processes;
+    input.open_for_offers = limits_.may_split && input.ready.runs_as_pdf;
     running_ += processes;
     return StartDecision{.kind = StartDecision::Kind::kRun, .index = index, .processes = processes};
   }
-  return std::nullopt;
+  // Nothing else may start: a core that would be idle goes to the largest
+  // PDF under way that may still be shared out.
+  if (free < 1) return std::nullopt;
+  std::size_t largest = inputs_.size();
+  for (std::size_t index = first_not_done(); index < made_ready_; ++index) {
+    const Input& input = inputs_[index];
+    if (input.stage != Stage::kRunning || !input.open_for_offers) continue;
+    if (largest == inputs_.size() || input.ready.size > inputs_[largest].ready.size)
+      largest = index;
+  }
+  if (largest == inputs_.size()) return std::nullopt;
+  ++inputs_[largest].processes;
+  ++running_;
+  return StartDecision{.kind = StartDecision::Kind::kOffer, .index = largest, .processes = 1};
 }
 
 void BatchPlan::StartRefused(std::size_t index) {
@@ -146,6 +146,7 @@ void BatchPlan::StartRefused(std::size_t index) {
   running_ -= input.processes;
   input.processes = 0;
   input.stage = Stage::kWaiting;
+  input.open_for_offers = false;
   limits_.runs = std::max(running_, 1);
   input.last_try = running_ == 0;
 }
@@ -162,6 +163,7 @@ void BatchPlan::Finished(std::size_t index, bool wrote_images) {
   running_ -= input.processes;
   input.processes = 0;
   input.stage = Stage::kDone;
+  input.open_for_offers = false;
   if (wrote_images) written_.emplace_back(input.ready.names_key, index);
 }
 

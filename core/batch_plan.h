@@ -44,6 +44,7 @@ struct StartDecision {
   enum class Kind {
     kRun,              // start it with processes Ghostscripts held
     kRefuseSameNames,  // an earlier input wrote its images' names: not run
+    kOffer,            // processes more Ghostscripts for a PDF under way, to share it out
   };
   Kind kind = Kind::kRun;
   std::size_t index = 0;
@@ -61,9 +62,13 @@ class BatchPlan {
   void MadeReady(std::size_t index, std::optional<ReadyInput> ready);
 
   // The next decision while there is room: the largest ready input that
-  // may start. memory_allows: whether the memory available leaves room for
-  // a run beside those under way (with none under way, one always starts).
+  // may start; with none, a Ghostscript offered to the largest PDF under way
+  // that may still be shared out. memory_allows: whether the memory
+  // available leaves room for a run beside those under way (with none
+  // under way, one always starts).
   std::optional<StartDecision> NextStart(bool memory_allows);
+  // The input can take no more Ghostscripts than it holds.
+  void OffersClosed(std::size_t index) { inputs_[index].open_for_offers = false; }
   // The system refused a start (no thread, process or descriptor to be
   // had): no more Ghostscripts at once than are under way now, and the
   // input waits for one of them to end.
@@ -89,10 +94,10 @@ class BatchPlan {
     ReadyInput ready;
     int processes = 0;
     bool last_try = false;
+    bool open_for_offers = false;
   };
 
-  int ProcessesFor(const Input& input, int free, std::size_t others_ready,
-                   std::int64_t remaining_size) const;
+  int ProcessesFor(const Input& input, int free, std::size_t others_ready) const;
   // Inputs holding their input open: waiting or running.
   std::size_t Held() const;
   // Ghostscripts the descriptors leave room for, beside the held inputs.

@@ -40,6 +40,7 @@ class BatchRun {
         runs_(options_.Files.size()),
         results_(options_.Files.size()),
         workers_(options_.Files.size()),
+        offers_(options_.Files.size()),
         told_(options_.Files.size(), false) {}
   ~BatchRun() {
     for (std::thread& worker : workers_) {
@@ -83,6 +84,8 @@ class BatchRun {
   std::vector<std::optional<PreparedRun>> runs_;
   std::vector<std::optional<InputResult>> results_;
   std::vector<std::thread> workers_;
+  // Ghostscripts offered to a PDF under way (read by its worker).
+  std::vector<std::unique_ptr<Offers>> offers_;
   std::vector<bool> told_;
   std::size_t first_untold_ = 0;
   WorkerInbox inbox_;
@@ -128,11 +131,18 @@ void BatchRun::Start(const StartDecision& decision) {
     runs_[index].reset();
     return;
   }
-  RunShare share{.may_hand_back = !plan_.LastTry(index),
-                 .processes = decision.processes,
-                 .give_back = [this, index](int unused) {
-                   inbox_.Post({.index = index, .gave_back = unused});
-                 }};
+  if (decision.kind == StartDecision::Kind::kOffer) {
+    offers_[index]->Add(decision.processes);
+    return;
+  }
+  offers_[index] = std::make_unique<Offers>();
+  RunShare share{
+      .may_hand_back = !plan_.LastTry(index),
+      .processes = decision.processes,
+      .give_back = [this,
+                    index](int unused) { inbox_.Post({.index = index, .gave_back = unused}); },
+      .offers = offers_[index].get(),
+      .close_offers = [this, index] { inbox_.Post({.index = index, .offers_closed = true}); }};
   const PreparedRun& run = *runs_[index];
   const auto carry_out = [this, index, &run](const RunShare& share) {
     inbox_.Post({.index = index, .finished = CarryOut(run, context_, share)});
@@ -147,8 +157,10 @@ void BatchRun::Start(const StartDecision& decision) {
       return;
     }
     plan_.GaveBack(index, decision.processes - 1);
+    plan_.OffersClosed(index);
     share.processes = 1;
     share.may_hand_back = false;
+    share.offers = nullptr;
     share.pump = [this] { display_.Pump(); };
     carry_out(share);
   }
@@ -158,12 +170,14 @@ void BatchRun::Take(WorkerEvent event) {
   const std::size_t index = event.index;
   if (!event.finished) {
     plan_.GaveBack(index, event.gave_back);
+    if (event.offers_closed) plan_.OffersClosed(index);
     return;
   }
   if (workers_[index].joinable()) workers_[index].join();
   InputResult& result = *event.finished;
   if (result.end == InputEnd::kRefusedForNow) {
     plan_.StartRefused(index);
+    offers_[index].reset();
     return;
   }
   for (const DeferredMessage& message : result.messages) {
@@ -172,6 +186,7 @@ void BatchRun::Take(WorkerEvent event) {
   if (result.end == InputEnd::kInterrupted) interrupted_ = true;
   plan_.Finished(index, result.wrote_images);
   runs_[index].reset();  // the input's descriptor, no longer needed
+  offers_[index].reset();
   results_[index] = std::move(result);
 }
 

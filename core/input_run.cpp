@@ -83,8 +83,11 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
   }
   std::vector<DeferredMessage> messages;
   DeferredBoxes boxes(messages);
-  const SpawnRequest request{run.command.arguments, run.command.environment,
-                             run.command.unset_prefixes, &staging->folder(), run.opened.get()};
+  const SpawnRequest request{.arguments = run.command.arguments,
+                             .environment = run.command.environment,
+                             .unset_prefixes = run.command.unset_prefixes,
+                             .working_folder = &staging->folder(),
+                             .input = run.opened.get()};
   const RunnerServices services{.processes = context.processes,
                                 .message_boxes = boxes,
                                 .pump_pending = share.pump,
@@ -101,8 +104,9 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
   };
 
   InputResult result;
-  if (share.processes <= 1 || !run.runs_as_pdf) {
+  if ((share.processes <= 1 && share.offers == nullptr) || !run.runs_as_pdf) {
     if (share.processes > 1) share.give_back(share.processes - 1);
+    share.close_offers();
     CaptureResult capture = RunAndCapture(request, services);
     const Published published = PublishesPages(capture.end) ? publish(run.command) : Published();
     result = ConcludeRun(std::move(capture), published, conclusion);
@@ -111,8 +115,7 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
                                        {.files = context.files,
                                         .staging = *staging,
                                         .format = context.options.Format,
-                                        .processes = share.processes,
-                                        .give_back = share.give_back});
+                                        .share = share});
     if (!split.parts.empty()) {
       // Each part's pages under their document page numbers, in order; the
       // first page that cannot be placed ends it, as for one run.

@@ -5,6 +5,7 @@
 // batch it tells through the calls it is given.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,17 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
                                                   OutputFolders& output_folders,
                                                   const RunContext& context);
 
+// Ghostscripts the batch offers an input under way beyond those it holds:
+// added by the batch's thread, taken by the input's.
+class Offers {
+ public:
+  void Add(int processes) { offered_ += processes; }
+  int Take() { return offered_.exchange(0); }
+
+ private:
+  std::atomic<int> offered_{0};
+};
+
 // What an input's run may use, and how it tells the batch what it will not.
 struct RunShare {
   // A start the system refuses for now is handed back (kRefusedForNow)
@@ -86,8 +98,13 @@ struct RunShare {
   // runs over page ranges on the rest (split_run.h); 1 for the whole run.
   int processes = 1;
   // Told, as soon as it is known, of Ghostscripts the input will not use
-  // any more; called on the run's own thread.
+  // any more; called on the run's own threads.
   std::function<void(int)> give_back = [](int) {};
+  // More Ghostscripts offered while it runs (counted as held once
+  // offered), for a PDF that may still be shared out; null for none.
+  Offers* offers = nullptr;
+  // Told once the input can take no more offers.
+  std::function<void()> close_offers = [] {};
   // Dispatches the display's messages between waits: only for a run on
   // the batch's own thread.
   std::function<void()> pump = [] {};

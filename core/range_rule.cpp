@@ -4,25 +4,43 @@
 
 namespace pagelark {
 
-std::vector<PageRange> SplitPages(int pages, int parts, int min_pages) {
-  std::vector<PageRange> ranges;
+std::vector<PageRange> CarveRanges(std::vector<PartProgress>& parts, int cores, int min_pages) {
   min_pages = std::max(min_pages, 1);
-  const int count = std::min(parts, pages / min_pages);
-  if (count < 2) return ranges;
-  // The first pages % count ranges get one page more.
-  const int base = pages / count, longer = pages % count;
-  int first = 1;
-  for (int i = 0; i < count; ++i) {
-    const int length = base + (i < longer ? 1 : 0);
-    ranges.push_back({first, i + 1 == count ? 0 : first + length - 1});
-    first += length;
+  std::vector<int> pieces(parts.size(), 1);
+  for (int core = 0; core < cores; ++core) {
+    // The part whose pieces would be longest with one more.
+    std::size_t best = parts.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].Left() / (pieces[i] + 1) < min_pages) continue;
+      if (best == parts.size() ||
+          parts[i].Left() * (pieces[best] + 1) > parts[best].Left() * (pieces[i] + 1)) {
+        best = i;
+      }
+    }
+    if (best == parts.size()) break;
+    ++pieces[best];
   }
-  return ranges;
+  std::vector<PageRange> carved;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (pieces[i] == 1) continue;
+    PartProgress& part = parts[i];
+    const int from = std::max(part.begun, part.first);
+    const int left = part.Left(), base = left / pieces[i], longer = left % pieces[i];
+    int first = from;
+    for (int piece = 0; piece < pieces[i]; ++piece) {
+      const int length = base + (piece < longer ? 1 : 0);
+      if (piece > 0) carved.push_back({.first = first, .last = first + length - 1});
+      first += length;
+    }
+    part.last = from + base + (longer > 0 ? 1 : 0) - 1;
+  }
+  return carved;
 }
 
 bool RangeTrusted(const RangeOutcome& range) {
-  return range.end == RunEnd::kExited && range.exit_code == 0 && !range.said_something &&
-         !range.staged_cut_off && range.expected_pages > 0 &&
+  const bool ended_well = (range.end == RunEnd::kExited && range.exit_code == 0) ||
+                          (range.end == RunEnd::kCancelled && range.reached_its_cut);
+  return ended_well && !range.said_something && !range.staged_cut_off && range.expected_pages > 0 &&
          range.staged_whole == range.expected_pages;
 }
 

@@ -3,16 +3,19 @@
 //
 // The input's whole run starts as for any input. Once it has announced the
 // document's page count with nothing but Ghostscript's banner before it
-// (PdfRunReader), and the input holds more than one Ghostscript, the pages
-// are cut into consecutive parts. The first part is the whole run's own;
-// each other part gets a run over that range (-dFirstPage, -dLastPage; the
-// last one open to the end) in the same staging folder, under names of its
-// own. The parts' pages are published only when every range ended with 0,
-// said nothing but progress, and staged exactly its pages, all whole, and
-// the whole run, having said nothing but progress, has staged its own part
-// whole: then the whole run is ended. Otherwise the ranges are ended and the
-// whole run goes on alone: its result is the input's, exactly as if no
-// range had run. A document that says anything, fails, or is cut short
+// (PdfRunReader), and the input holds more than one Ghostscript (at its
+// start, or offered later as others' end), the pages it has still to write
+// are cut into consecutive parts: the first stays the whole run's own, each
+// other gets a run over that range (-dFirstPage, -dLastPage) in the same
+// staging folder, under names of its own. More Ghostscripts offered later
+// carve more ranges off the ends of the parts with the most pages left; a
+// range cut so ends once it has begun the page after its new last. The
+// parts' pages are published only when every range ended with 0 (or at its
+// cut), said nothing but progress, and staged exactly its pages, all whole,
+// and the whole run, having said nothing but progress, has staged its own
+// part whole: then the whole run is ended. Otherwise the ranges are ended
+// and the whole run goes on alone: its result is the input's, exactly as if
+// no range had run. A document that says anything, fails, or is cut short
 // therefore costs no more time than its whole run, and its report, exit
 // code and images are that run's.
 #pragma once
@@ -44,19 +47,32 @@ inline constexpr std::chrono::milliseconds kSplitSlice{20};
 
 struct PageRange {
   int first = 1;
-  int last = 0;  // 0: to the end of the document
-
-  int pages(int document_pages) const { return (last > 0 ? last : document_pages) - first + 1; }
+  int last = 0;
 };
 
-// At most parts consecutive ranges over pages pages, of about the same
-// length and at least min_pages each, from page 1 to the end (the last open
-// to it); none when fewer than two such ranges fit.
-std::vector<PageRange> SplitPages(int pages, int parts, int min_pages);
+// What a part under way has come to, for carving more ranges off it.
+struct PartProgress {
+  int first = 1;  // its first page
+  int last = 0;   // the last page it is to write
+  int begun = 0;  // the highest page it has begun; 0 for none
+
+  // The pages it still has to write, the one it is on among them.
+  int Left() const { return last - (begun > first ? begun : first) + 1; }
+};
+
+// Ranges for up to `cores` more Ghostscripts, carved off the ends of the
+// parts with the most pages left (each more core to the part whose pieces
+// would be longest), so that all are left with about as many: each piece at
+// least min_pages long, a part keeping the page it is on. The parts' last
+// pages are lowered to just before their new ranges.
+std::vector<PageRange> CarveRanges(std::vector<PartProgress>& parts, int cores, int min_pages);
 
 // What a range's run came to.
 struct RangeOutcome {
   RunEnd end = RunEnd::kNotStarted;
+  // Ended by the program once it had begun the page after its cut: its
+  // pages up to the cut are all it was to write.
+  bool reached_its_cut = false;
   int exit_code = 0;
   // Whether it said anything but Ghostscript's banner and progress.
   bool said_something = false;

@@ -1,7 +1,8 @@
 #include "core/split_run.h"
 
+#include <algorithm>
 #include <atomic>
-#include <list>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -45,128 +46,172 @@ bool SaysSomething(CapturedText& text) {
   return RemoveProgressChatter(text.data(), text.size()) != 0;
 }
 
+// A range beside the whole run. Its last page may be lowered while it runs,
+// when a range is carved off its end; it then ends once past it.
+struct RangePart {
+  explicit RangePart(GhostscriptCommand range)
+      : command(std::move(range)), last(command.last_page) {}
+
+  GhostscriptCommand command;
+  std::atomic<int> last;
+  std::atomic<int> begun{0};
+  std::atomic<bool> ended{false};
+  std::thread thread;
+};
+
 // The whole run's side: reads what it says as it says it, and decides when
-// the ranges start, when they are of no use, and when the whole run may end.
-class WholeRunWatch {
+// ranges start, when they are of no use, and when the whole run may end.
+class SplitRun {
  public:
-  WholeRunWatch(const SpawnRequest& request, const RunnerServices& services,
-                const GhostscriptCommand& command, const SplitServices& split)
+  SplitRun(const SpawnRequest& request, const RunnerServices& services,
+           const GhostscriptCommand& command, const SplitServices& split)
       : request_(request),
         services_(services),
         command_(command),
         split_(split),
-        held_(split.processes),
+        held_(split.share.processes),
         started_(std::chrono::steady_clock::now()) {}
-  ~WholeRunWatch() { StopRanges(); }
+  ~SplitRun() { StopRanges(); }
 
   // RunnerServices::still_wanted of the whole run.
   bool StillWanted(std::string_view said);
   void StopRanges() {
     stop_ranges_ = true;
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    for (const std::unique_ptr<RangePart>& range : ranges_) {
+      if (range->thread.joinable()) range->thread.join();
+    }
   }
   bool parts_used() const { return parts_used_; }
-  std::vector<GhostscriptCommand> TakeParts() { return std::move(parts_); }
+  // The parts in page order, each up to its last page.
+  std::vector<GhostscriptCommand> Parts() const;
 
  private:
   enum class Phase { kAwaitingCount, kSplit, kAlone };
 
+  // Gives back every Ghostscript but the whole run's, and takes no more.
   void GoAlone() {
-    if (phase_ == Phase::kAwaitingCount && held_ > 1) split_.give_back(held_ - 1);
+    if (phase_ != Phase::kSplit && held_ > 1) split_.share.give_back(held_ - 1);
+    if (phase_ != Phase::kAlone) split_.share.close_offers();
+    held_ = 1;
     phase_ = Phase::kAlone;
     stop_ranges_ = true;
   }
-  void Split(int pages);
-  void RunRange(std::size_t part, int document_pages);
+  // Ranges for up to cores more Ghostscripts; those it cannot use go back.
+  void Carve(int cores);
+  void RunRange(RangePart& range);
 
   const SpawnRequest& request_;
   const RunnerServices& services_;
   const GhostscriptCommand& command_;
   const SplitServices& split_;
-  const int held_;
+  int held_;
   const std::chrono::steady_clock::time_point started_;
   Phase phase_ = Phase::kAwaitingCount;
   PdfRunReader reader_;
-  std::vector<GhostscriptCommand> parts_;
-  int whole_part_pages_ = 0;
+  int document_pages_ = 0;
+  int whole_last_ = 0;  // the whole run's own part: pages 1 to this
   bool parts_used_ = false;
   RangeTally tally_;
   std::atomic<bool> stop_ranges_{false};
-  std::list<std::thread> threads_;
+  std::vector<std::unique_ptr<RangePart>> ranges_;
 };
 
-void WholeRunWatch::RunRange(std::size_t part, int document_pages) {
-  const GhostscriptCommand& range = parts_[part];
+void SplitRun::RunRange(RangePart& range) {
   SpawnRequest range_request = request_;
-  range_request.arguments = range.arguments;
+  range_request.arguments = range.command.arguments;
   NoMessageBoxes quiet;
-  CaptureResult capture = RunAndCapture(
-      range_request, {.processes = services_.processes,
-                      .message_boxes = quiet,
-                      .still_wanted = [this](std::string_view) { return !stop_ranges_.load(); },
-                      .slice = kSplitSlice});
-  const StagedCount staged = CountStagedPages(split_.files, split_.staging, range, split_.format);
-  const bool trusted = RangeTrusted({.end = capture.end,
-                                     .exit_code = capture.exit_code,
-                                     .said_something = SaysSomething(capture.text),
-                                     .staged_whole = staged.whole,
-                                     .staged_cut_off = staged.cut_off,
-                                     .expected_pages = range.PageCount(document_pages)});
+  PdfRunReader reader;
+  bool reached_cut = false;
+  CaptureResult capture =
+      RunAndCapture(range_request, {.processes = services_.processes,
+                                    .message_boxes = quiet,
+                                    .still_wanted =
+                                        [&](std::string_view said) {
+                                          if (stop_ranges_) return false;
+                                          reader.Read(said);
+                                          range.begun = reader.last_page_begun();
+                                          reached_cut = reader.last_page_begun() > range.last;
+                                          return !reached_cut;
+                                        },
+                                    .slice = kSplitSlice});
+  GhostscriptCommand judged = range.command;
+  judged.last_page = range.last;
+  const StagedCount staged = CountStagedPages(split_.files, split_.staging, judged, split_.format);
+  const bool trusted =
+      RangeTrusted({.end = capture.end,
+                    .reached_its_cut = reached_cut && capture.end == RunEnd::kCancelled,
+                    .exit_code = capture.exit_code,
+                    .said_something = SaysSomething(capture.text),
+                    .staged_whole = staged.whole,
+                    .staged_cut_off = staged.cut_off,
+                    .expected_pages = judged.last_page - judged.first_page + 1});
   // The rest are of no use once one is not trusted.
   if (!trusted) stop_ranges_ = true;
+  range.ended = true;
   tally_.Ended(trusted);
-  split_.give_back(1);
+  split_.share.give_back(1);
 }
 
-void WholeRunWatch::Split(int pages) {
-  const std::vector<PageRange> ranges = SplitPages(pages, held_, kMinPagesPerPart);
-  if (ranges.size() < 2) {
-    GoAlone();
-    return;
+void SplitRun::Carve(int cores) {
+  std::vector<PartProgress> parts = {
+      {.first = 1, .last = whole_last_, .begun = reader_.last_page_begun()}};
+  std::vector<RangePart*> running;
+  for (const std::unique_ptr<RangePart>& range : ranges_) {
+    if (range->ended) continue;
+    running.push_back(range.get());
+    parts.push_back(
+        {.first = range->command.first_page, .last = range->last, .begun = range->begun});
   }
-  GhostscriptCommand own = command_;
-  own.last_page = ranges.front().last;
-  whole_part_pages_ = ranges.front().pages(pages);
-  parts_.push_back(std::move(own));
-  for (std::size_t i = 1; i < ranges.size(); ++i) {
-    Result<GhostscriptCommand> range =
-        ForPages(command_, ranges[i].first, ranges[i].last, static_cast<int>(i));
-    if (!range.ok()) {
-      parts_.clear();
-      phase_ = Phase::kAwaitingCount;  // so that every held one goes back
-      GoAlone();
-      return;
-    }
-    parts_.push_back(std::move(range).value());
+  const std::vector<PageRange> carved = CarveRanges(parts, cores, kMinPagesPerPart);
+  std::vector<GhostscriptCommand> commands;
+  for (const PageRange& piece : carved) {
+    Result<GhostscriptCommand> range = ForPages(
+        command_, piece.first, piece.last, static_cast<int>(ranges_.size() + commands.size()) + 1);
+    if (!range.ok()) break;
+    commands.push_back(std::move(range).value());
   }
-  if (held_ > static_cast<int>(ranges.size())) {
-    split_.give_back(held_ - static_cast<int>(ranges.size()));
+  if (commands.size() == carved.size()) {
+    // Only now, when every new range can run: the parts give up their ends.
+    whole_last_ = parts.front().last;
+    for (std::size_t i = 0; i < running.size(); ++i) running[i]->last = parts[i + 1].last;
+  } else {
+    commands.clear();
   }
-  phase_ = Phase::kSplit;
-  tally_.Expect(ranges.size() - 1);
-  for (std::size_t part = 1; part < parts_.size(); ++part) {
+  tally_.Expect(commands.size());
+  std::size_t launched = 0;
+  for (GhostscriptCommand& command : commands) {
+    ranges_.push_back(std::make_unique<RangePart>(std::move(command)));
+    RangePart& range = *ranges_.back();
     try {
-      threads_.emplace_back([this, part, pages] { RunRange(part, pages); });
+      range.thread = std::thread([this, &range] { RunRange(range); });
+      ++launched;
     } catch (const std::system_error&) {
-      // No thread for this range: the whole run's result it is.
-      for (std::size_t never = part; never < parts_.size(); ++never) {
-        tally_.Ended(false);
-        split_.give_back(1);
-      }
-      phase_ = Phase::kAlone;
+      // No thread for it: it cannot stand for its pages, nor can any part.
+      range.ended = true;
+      tally_.Ended(false);
       stop_ranges_ = true;
-      return;
     }
   }
+  const int unused = cores - static_cast<int>(launched);
+  if (unused > 0) {
+    split_.share.give_back(unused);
+    held_ -= unused;
+  }
+  // A part too short to carve now is shorter still later.
+  if (commands.empty()) split_.share.close_offers();
 }
 
-bool WholeRunWatch::StillWanted(std::string_view said) {
+bool SplitRun::StillWanted(std::string_view said) {
   reader_.Read(said);
+  const int offered = split_.share.offers != nullptr ? split_.share.offers->Take() : 0;
+  held_ += offered;
   switch (phase_) {
     case Phase::kAwaitingCount:
       if (reader_.count() == PdfRunReader::Count::kAnnounced) {
-        Split(reader_.pages());
+        document_pages_ = whole_last_ = reader_.pages();
+        phase_ = Phase::kSplit;
+        Carve(held_ - 1);
+        if (ranges_.empty()) GoAlone();
       } else if (reader_.count() == PdfRunReader::Count::kSaidOtherwise ||
                  std::chrono::steady_clock::now() - started_ > kCountWait) {
         GoAlone();
@@ -174,37 +219,58 @@ bool WholeRunWatch::StillWanted(std::string_view said) {
       return true;
     case Phase::kSplit:
       if (reader_.said_more() || tally_.AnyDistrusted()) {
+        if (offered > 0) split_.share.give_back(offered);
         GoAlone();
         return true;
       }
-      if (!tally_.AllEndedTrusted() || reader_.last_page_begun() <= whole_part_pages_) return true;
-      parts_used_ = WholePartDone(
-          {.said_something = reader_.said_more(),
-           .last_page_begun = reader_.last_page_begun(),
-           .staged_whole =
-               CountStagedPages(split_.files, split_.staging, parts_.front(), split_.format).whole,
-           .part_pages = whole_part_pages_});
+      if (offered > 0) Carve(offered);
+      if (!tally_.AllEndedTrusted() || reader_.last_page_begun() <= whole_last_) return true;
+      {
+        GhostscriptCommand own = command_;
+        own.last_page = whole_last_;
+        parts_used_ = WholePartDone(
+            {.said_something = reader_.said_more(),
+             .last_page_begun = reader_.last_page_begun(),
+             .staged_whole =
+                 CountStagedPages(split_.files, split_.staging, own, split_.format).whole,
+             .part_pages = whole_last_});
+      }
       return !parts_used_;
     case Phase::kAlone:
+      if (offered > 0) split_.share.give_back(offered);
+      held_ -= offered;
       return true;
   }
   return true;
+}
+
+std::vector<GhostscriptCommand> SplitRun::Parts() const {
+  std::vector<GhostscriptCommand> parts;
+  GhostscriptCommand own = command_;
+  own.last_page = whole_last_;
+  parts.push_back(std::move(own));
+  for (const std::unique_ptr<RangePart>& range : ranges_) {
+    GhostscriptCommand part = range->command;
+    part.last_page = range->last;
+    parts.push_back(std::move(part));
+  }
+  std::sort(parts.begin(), parts.end(),
+            [](const auto& a, const auto& b) { return a.first_page < b.first_page; });
+  return parts;
 }
 
 }  // namespace
 
 SplitOutcome RunSplittable(const SpawnRequest& request, const RunnerServices& whole_services,
                            const GhostscriptCommand& command, const SplitServices& split) {
-  WholeRunWatch watch(request, whole_services, command, split);
+  SplitRun run(request, whole_services, command, split);
   RunnerServices services = whole_services;
   services.slice = kSplitSlice;
-  services.still_wanted = [&watch](std::string_view said) { return watch.StillWanted(said); };
+  services.still_wanted = [&run](std::string_view said) { return run.StillWanted(said); };
   SplitOutcome outcome{RunAndCapture(request, services), {}};
   // The whole run ended first, or was asked to end: the ranges are of no use.
-  watch.StopRanges();
-  if (watch.parts_used() && outcome.whole.end == RunEnd::kCancelled) {
-    outcome.parts = watch.TakeParts();
-  }
+  run.StopRanges();
+  if (run.parts_used() && outcome.whole.end == RunEnd::kCancelled) outcome.parts = run.Parts();
   return outcome;
 }
 

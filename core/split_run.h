@@ -1,7 +1,8 @@
 // One PDF over several Ghostscripts, by the rule in range_rule.h: its whole
 // run at once, and runs over page ranges beside it once the whole run has
-// announced the document's page count. Carried out on the input's own
-// thread, with a thread for each range.
+// announced the document's page count, as many as it holds Ghostscripts
+// for or is offered later. Carried out on the input's own thread, with a
+// thread for each range.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/ghostscript_command.h"
+#include "core/input_run.h"
 #include "core/runner.h"
 #include "core/staging.h"
 
@@ -17,9 +19,9 @@ namespace pagelark {
 struct SplitOutcome {
   // The whole run's result; kCancelled when its parts stood for it.
   CaptureResult whole;
-  // When the parts' pages stood for the whole run's: the parts, the whole
-  // run's own first (its staged pages up to its part's last), then the
-  // ranges'. Empty otherwise.
+  // When the parts' pages stood for the whole run's: the parts in page
+  // order, the whole run's own first, each up to its last page. Empty
+  // otherwise.
   std::vector<GhostscriptCommand> parts;
 };
 
@@ -27,10 +29,8 @@ struct SplitServices {
   FileSystem& files;
   const StagingFolder& staging;
   std::int32_t format;
-  // Ghostscripts held for the input, the whole run's among them.
-  int processes;
-  // Called, on any of the input's threads, for Ghostscripts it no longer needs.
-  const std::function<void(int)>& give_back;
+  // The Ghostscripts held, offered and given back, as the input's share says.
+  const RunShare& share;
 };
 
 // Runs request, the whole document (command), with whole_services, and the

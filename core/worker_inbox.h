@@ -17,6 +17,8 @@ struct WorkerEvent {
   std::size_t index = 0;
   // Ghostscripts the input no longer needs.
   int gave_back = 0;
+  // It can take no more offered Ghostscripts.
+  bool offers_closed = false;
   // The input's conversion is over.
   std::optional<InputResult> finished;
 };

@@ -59,12 +59,18 @@ void PdfRunReader::Read(std::string_view said) {
   if (end == std::string_view::npos || end < read_) return;
   const std::string_view lines = said.substr(read_, end + 1 - read_);
   ForCompleteLines(lines, [&](std::string_view line, std::size_t start) {
+    int page = 0;
+    if (line.substr(0, kPageLineStart.size()) == kPageLineStart &&
+        ParseCount(line.substr(kPageLineStart.size()), page)) {
+      if (page > last_page_) last_page_ = page;
+      return true;
+    }
     if (count_ == Count::kNotYet) {
       int pages = 0;
       if (line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart && line.back() == '.' &&
-          ParseCount(
-              line.substr(kAnnouncementStart.size(), line.size() - kAnnouncementStart.size() - 1),
-              pages) &&
+          ParseCount(line.substr(kAnnouncementStart.size(),
+                                 line.size() - kAnnouncementStart.size() - 1),
+                     pages) &&
           pages >= 1) {
         // The banner is told by its place at the start: what came before
         // is read again as a whole.
@@ -74,13 +80,7 @@ void PdfRunReader::Read(std::string_view said) {
       }
       return true;
     }
-    int page = 0;
-    if (line.substr(0, kPageLineStart.size()) == kPageLineStart &&
-        ParseCount(line.substr(kPageLineStart.size()), page)) {
-      if (page > last_page_) last_page_ = page;
-    } else if (!OnlyChatter(std::string(line) + "\n")) {
-      said_more_ = true;
-    }
+    if (!OnlyChatter(std::string(line) + "\n")) said_more_ = true;
     return true;
   });
   read_ = end + 1;

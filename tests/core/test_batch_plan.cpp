@@ -24,7 +24,9 @@ struct Input {
 // One step of the batch and what the plan answered:
 //   "ready"          the inputs made ready now, "0 1 2"
 //   "start"          the starts now, "4:1 1:3" (index:Ghostscripts), "2=0"
-//                    for an input refused for an earlier one's names
+//                    for an input refused for an earlier one's names, "0+1"
+//                    for a Ghostscript offered to a PDF under way
+//   "closed I"       input I takes no more offers
 //   "start short"    the same while the memory available is short
 //   "finish I"       input I is done and wrote images ("finish I none": none)
 //   "refuse I"       its start was refused; "last" when its next is its last try
@@ -63,6 +65,8 @@ std::string Do(BatchPlan& plan, const std::vector<Input>& inputs, const std::str
       separate();
       if (start->kind == StartDecision::Kind::kRun) {
         answer << start->index << ":" << start->processes;
+      } else if (start->kind == StartDecision::Kind::kOffer) {
+        answer << start->index << "+" << start->processes;
       } else {
         answer << start->index << "=" << start->earlier;
       }
@@ -77,6 +81,8 @@ std::string Do(BatchPlan& plan, const std::vector<Input>& inputs, const std::str
     int processes = 0;
     std::istringstream(action.substr(action.rfind(' '))) >> processes;
     plan.GaveBack(index, processes);
+  } else if (verb == "closed") {
+    plan.OffersClosed(index);
   } else if (verb == "running") {
     answer << plan.running();
   }
@@ -215,7 +221,7 @@ TEST(BatchPlan, DescriptorsLimitInputsAheadAndRunsButNeverStopTheBatch) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(BatchPlan, APdfHoldsTheCoresNothingElseWouldTakeOrAllWhenItIsLarge) {
+TEST(BatchPlan, APdfHoldsTheCoresNothingElseWouldTakeAndIsOfferedThoseLeftIdle) {
   const Case cases[] = {
       {"alone: every core",
        {.runs = 8, .ready_ahead = 32, .may_split = true},
@@ -225,21 +231,23 @@ TEST(BatchPlan, APdfHoldsTheCoresNothingElseWouldTakeOrAllWhenItIsLarge) {
        {.runs = 8, .ready_ahead = 32, .may_split = true},
        {{100, "a", true}, {1, "b"}, {1, "c"}, {1, "d"}},
        {{"ready", "0 1 2 3"}, {"start", "0:5 1:1 2:1 3:1"}}},
-      {"large beside many: every free core, given back as it will not use them",
+      {"beside many: one, and the cores the others leave idle offered one by one, the "
+       "largest PDF first, until it takes no more",
        {.runs = 4, .ready_ahead = 32, .may_split = true},
-       {{1000, "a", true}, {10, "b"}, {10, "c"}, {10, "d"}, {10, "e"}, {10, "f"}},
-       {{"ready", "0 1 2 3 4 5"}, {"start", "0:4"}, {"back 0 3", ""}, {"start", "1:1 2:1 3:1"}}},
-      {"no larger than half its part of what is left, beside many: one",
-       {.runs = 4, .ready_ahead = 32, .may_split = true},
-       {{10, "a", true},
-        {10, "b"},
-        {10, "c"},
-        {10, "d"},
-        {10, "e"},
-        {10, "f"},
-        {10, "g"},
-        {10, "h"}},
-       {{"ready", "0 1 2 3 4 5 6 7"}, {"start", "0:1 1:1 2:1 3:1"}}},
+       {{1000, "a", true}, {10, "b"}, {500, "c", true}, {10, "d"}, {10, "e"}},
+       {{"ready", "0 1 2 3 4"},
+        {"start", "0:1 2:1 1:1 3:1"},
+        {"finish 1", ""},
+        {"start", "4:1"},
+        {"finish 3", ""},
+        {"finish 4", ""},
+        {"start", "0+1 0+1"},
+        {"closed 0", ""},
+        {"back 0 1", ""},
+        {"start", "2+1"},
+        {"closed 2", ""},
+        {"start", ""},
+        {"running", "4"}}},
       {"not PDF to Ghostscript: one",
        {.runs = 8, .ready_ahead = 32, .may_split = true},
        {{100, "a", false}},

@@ -3,45 +3,86 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace pagelark {
 namespace {
 
-TEST(RangeRule, PagesAreCutIntoConsecutiveRangesThatMissAndRepeatNone) {
+TEST(RangeRule, MoreCoresCarveRangesOffThePartsWithTheMostPagesLeft) {
   struct Case {
-    int pages, parts, min_pages;
-    std::vector<int> firsts;  // empty: not split
+    const char* what;
+    std::vector<PartProgress> parts;
+    int cores;
+    std::vector<std::pair<int, int>> carved;  // first, last
+    std::vector<int> lasts;                   // the parts' last pages after
   } cases[] = {
-      {40, 8, 8, {1, 9, 17, 25, 33}},
-      {41, 8, 8, {1, 10, 18, 26, 34}},
-      {47, 8, 8, {1, 11, 21, 30, 39}},
-      {311, 15, 8, {1, 22, 43, 64, 85, 106, 127, 148, 169, 190, 211, 232, 252, 272, 292}},
-      {16, 8, 8, {1, 9}},
-      {15, 8, 8, {}},  // two ranges of 8 do not fit
-      {100, 1, 8, {}},
-      {100, 2, 8, {1, 51}},
-      {3, 3, 1, {1, 2, 3}},
-      {0, 4, 8, {}},
-      {10, 4, 0, {1, 4, 7, 9}},  // a minimum below one counts as one
+      {"the whole run, as it announces 40 pages",
+       {{.first = 1, .last = 40, .begun = 0}},
+       7,
+       {{9, 16}, {17, 24}, {25, 32}, {33, 40}},
+       {8}},
+      {"an odd count: the first pieces a page longer",
+       {{.first = 1, .last = 43, .begun = 1}},
+       7,
+       {{10, 18}, {19, 27}, {28, 35}, {36, 43}},
+       {9}},
+      {"offered later: from the page it is on",
+       {{.first = 1, .last = 311, .begun = 12}},
+       14,
+       {{32, 51},
+        {52, 71},
+        {72, 91},
+        {92, 111},
+        {112, 131},
+        {132, 151},
+        {152, 171},
+        {172, 191},
+        {192, 211},
+        {212, 231},
+        {232, 251},
+        {252, 271},
+        {272, 291},
+        {292, 311}},
+       {31}},
+      {"a range with more left gives up its end",
+       {{.first = 1, .last = 150, .begun = 100}, {.first = 151, .last = 300, .begun = 151}},
+       2,
+       {{201, 250}, {251, 300}},
+       {150, 200}},
+      {"each part by what it has left",
+       {{.first = 1, .last = 100, .begun = 20}, {.first = 101, .last = 200, .begun = 101}},
+       3,
+       {{61, 100}, {135, 167}, {168, 200}},
+       {60, 134}},
+      {"too short to carve", {{.first = 1, .last = 15, .begun = 0}}, 3, {}, {15}},
+      {"its last pieces too short", {{.first = 1, .last = 40, .begun = 33}}, 3, {}, {40}},
+      {"no cores", {{.first = 1, .last = 400, .begun = 0}}, 0, {}, {400}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.pages << " pages in " << c.parts);
-    const std::vector<PageRange> ranges = SplitPages(c.pages, c.parts, c.min_pages);
-    std::vector<int> firsts;
-    for (const PageRange& range : ranges) firsts.push_back(range.first);
-    EXPECT_EQ(firsts, c.firsts);
-    if (ranges.empty()) continue;
-    // From the first page to the last, each range after the one before,
-    // each long enough, the last open to the end.
-    int next = 1;
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-      EXPECT_EQ(ranges[i].first, next);
-      const bool last = i + 1 == ranges.size();
-      EXPECT_EQ(ranges[i].last == 0, last);
-      EXPECT_GE(ranges[i].pages(c.pages), std::max(c.min_pages, 1));
-      next = (last ? c.pages : ranges[i].last) + 1;
+    SCOPED_TRACE(c.what);
+    std::vector<PartProgress> parts = c.parts;
+    std::vector<std::pair<int, int>> carved;
+    for (const PageRange& range : CarveRanges(parts, c.cores, 8)) {
+      carved.emplace_back(range.first, range.last);
     }
-    EXPECT_EQ(next, c.pages + 1);
-    EXPECT_LE(ranges.size(), static_cast<std::size_t>(c.parts));
+    EXPECT_EQ(carved, c.carved);
+    std::vector<int> lasts;
+    for (const PartProgress& part : parts) lasts.push_back(part.last);
+    EXPECT_EQ(lasts, c.lasts);
+    // Every page from each part's first to its old last is still someone's,
+    // once.
+    std::vector<int> owners(1000, 0);
+    for (const PartProgress& part : parts) {
+      for (int page = part.first; page <= part.last; ++page) ++owners[page];
+    }
+    for (const auto& [first, last] : carved) {
+      EXPECT_GE(last - first + 1, 8);
+      for (int page = first; page <= last; ++page) ++owners[page];
+    }
+    for (const PartProgress& part : c.parts) {
+      for (int page = part.first; page <= part.last; ++page) EXPECT_EQ(owners[page], 1) << page;
+    }
   }
 }
 
@@ -71,6 +112,12 @@ TEST(RangeRule, ARangeIsTrustedOnlyWhenItEndedCleanlyAndStagedExactlyItsPagesWho
       {"signalled", {.end = RunEnd::kSignalled, .staged_whole = 8, .expected_pages = 8}, false},
       {"not started", {.end = RunEnd::kNotStarted, .expected_pages = 8}, false},
       {"cancelled", {.end = RunEnd::kCancelled, .staged_whole = 8, .expected_pages = 8}, false},
+      {"ended at its cut",
+       {.end = RunEnd::kCancelled, .reached_its_cut = true, .staged_whole = 8, .expected_pages = 8},
+       true},
+      {"ended at its cut, a page short",
+       {.end = RunEnd::kCancelled, .reached_its_cut = true, .staged_whole = 7, .expected_pages = 8},
+       false},
       {"interrupted", {.end = RunEnd::kInterrupted, .staged_whole = 8, .expected_pages = 8}, false},
       {"timed out", {.end = RunEnd::kTimedOut, .staged_whole = 8, .expected_pages = 8}, false},
   };

@@ -29,8 +29,8 @@
 //   range-short-by K       a run over a range (-dFirstPage=) stops K pages
 //                          short of its last, with 0 and without a word
 //   range-cut-page N       a run over a range writes page N cut off
-//   last-range-empty       a run over a range open to the end (-dFirstPage=
-//                          without -dLastPage=) writes no page, with 0
+//   last-range-empty       a run over the last range (-dFirstPage=, to the
+//                          document's last page) writes no page, with 0
 //   cut-page N             writes page N cut off, as on a full disk
 //   mark PATH              appends "start whole" or "start range F" (its
 //                          -dFirstPage=) to PATH, and "end ..." the same
@@ -270,12 +270,11 @@ struct PdfFaults {
 int PdfPages(int argc, char** argv, int pages, const PdfFaults& faults) {
   const std::string pattern = ArgumentAfter(argc, argv, "-sOutputFile=");
   const bool range = !ArgumentAfter(argc, argv, "-dFirstPage=").empty();
-  const bool open_ended = ArgumentAfter(argc, argv, "-dLastPage=").empty();
   const int first = NumberAfter(argc, argv, "-dFirstPage=", 1);
   const int last = std::min(NumberAfter(argc, argv, "-dLastPage=", pages), pages);
   WriteAll(
       2, "Processing pages " + std::to_string(first) + " through " + std::to_string(last) + ".\n");
-  if (range && open_ended && faults.last_range_empty) return 0;
+  if (range && last == pages && faults.last_range_empty) return 0;
   const int end = range ? last - faults.range_short_by : last;
   for (int page = first; page <= end; ++page) {
     WriteAll(2, "Page " + std::to_string(page) + "\n");
