@@ -198,7 +198,7 @@ void SplitRun::Carve(int cores) {
     held_ -= unused;
   }
   // A part too short to carve now is shorter still later.
-  if (commands.empty()) split_.share.close_offers();
+  if (commands.empty() && cores > 0) split_.share.close_offers();
 }
 
 bool SplitRun::StillWanted(std::string_view said) {
@@ -210,8 +210,11 @@ bool SplitRun::StillWanted(std::string_view said) {
       if (reader_.count() == PdfRunReader::Count::kAnnounced) {
         document_pages_ = whole_last_ = reader_.pages();
         phase_ = Phase::kSplit;
-        Carve(held_ - 1);
-        if (ranges_.empty()) GoAlone();
+        // With nothing more held, it waits for offers.
+        if (held_ > 1) {
+          Carve(held_ - 1);
+          if (ranges_.empty()) GoAlone();
+        }
       } else if (reader_.count() == PdfRunReader::Count::kSaidOtherwise ||
                  std::chrono::steady_clock::now() - started_ > kCountWait) {
         GoAlone();

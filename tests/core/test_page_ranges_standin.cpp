@@ -133,6 +133,56 @@ TEST_P(PageRangeCases, TheInputGetsWhatItsOneRunGives) {
   }
 }
 
+// A long PDF beside short inputs holds one core at first; the cores they
+// leave are offered to it as they end, and ranges are carved off what it
+// has left. Whether it takes them or not, it gets what its one run gives.
+TEST_F(PageRanges, ALongPdfBesideShortOnesTakesTheCoresTheyLeaveAsTheyEnd) {
+  struct Case {
+    const char* what;
+    std::string faults;
+    bool parts_used;
+  } cases[] = {
+      {"clean", "", true},
+      {"a late range warns", "warn-on-page 55\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string long_pdf =
+        Input("long.pdf", "%PDF-1.4\n",
+              "page-ms 20\nwhole-slow-after 40 60\n" + c.faults + "pdf-pages 60");
+    std::vector<std::string> inputs = {long_pdf};
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "short" + std::to_string(i) + ".pdf";
+      WriteFile(dir_ / name, "#!fake-gs\nsleep 300\npages 1\n");
+      inputs.push_back(dir_ / name);
+    }
+    Conversion runs[2];
+    for (const int jobs : {1, 4}) {
+      const std::string out = dir_ / ("out" + std::to_string(jobs));
+      std::filesystem::remove_all(out);
+      std::filesystem::remove(dir_ / "marks");
+      std::filesystem::remove(dir_ / "run.log");
+      std::vector<std::string> arguments = {
+          "-QUIET", "-JOBS", std::to_string(jobs), "-OUTPUT", out, "-LOG", "run.log"};
+      arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+      Conversion& run = runs[jobs / 4];
+      run.succeeded = BatchFixture::Convert(MakeJob(arguments, gs_)).succeeded;
+      run.log = Log().substr(Log().find('\n'));
+      for (const std::string& name : testing::ListFolder(out)) {
+        run.images.push_back(name + ":" + testing::ReadFile(out + "/" + name));
+      }
+      run.marks = testing::ReadFile(dir_ / "marks");
+    }
+    EXPECT_EQ(runs[1].succeeded, runs[0].succeeded);
+    EXPECT_EQ(runs[1].log, runs[0].log);
+    EXPECT_EQ(runs[1].images, runs[0].images);
+    EXPECT_EQ(runs[0].images.size(), 63u);
+    EXPECT_EQ(runs[1].marks.find("end whole") == std::string::npos, c.parts_used) << runs[1].marks;
+    EXPECT_NE(runs[1].marks.find("start range "), std::string::npos)
+        << "the cores the short ones left were offered and taken: " << runs[1].marks;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, PageRangeCases, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
