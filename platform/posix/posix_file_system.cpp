@@ -20,6 +20,26 @@ std::string ErrnoReason(const std::string& what, const std::string& path) {
   return what + ": " + path + ": " + std::strerror(errno);
 }
 
+ErrorKind ErrnoKind(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorKind::kNotFound;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return ErrorKind::kTryLater;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+Status ErrnoStatus(const std::string& what, const std::string& path) {
+  const int error = errno;
+  return Status::Error(ErrnoReason(what, path), ErrnoKind(error), error);
+}
+
 Status WriteAll(int fd, const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -287,29 +307,53 @@ std::vector<std::string> NamesIn(int folder_fd) {
 }
 
 Status RemoveInside(int folder_fd, const std::string& shown_path) {
+  struct stat top;
+  if (::fstat(folder_fd, &top) != 0) {
+    const Status failed = ErrnoStatus("fstat", shown_path);
+    ::close(folder_fd);
+    return failed;
+  }
   DIR* folder = ::fdopendir(folder_fd);
   if (folder == nullptr) {
+    const Status failed = ErrnoStatus("opendir", shown_path);
     ::close(folder_fd);
-    return Status::Error(ErrnoReason("opendir", shown_path));
+    return failed;
   }
   Status status = Status::Ok();
+  const auto keep_first = [&status](Status failed) {
+    if (status.ok()) status = std::move(failed);
+  };
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    const std::string shown = shown_path + "/" + name;
     struct stat info;
     if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (info.st_dev != top.st_dev) {
+      // A mount point (a file or folder mounted here): another file system's, left whole.
+      keep_first(Status::Error(shown + ": on another file system, left as it is"));
+      continue;
+    }
     if (S_ISDIR(info.st_mode)) {
       const int child =
           ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) {
-        Status inner = RemoveInside(child, shown_path + "/" + name);
-        if (!inner.ok() && status.ok()) status = inner;
+      struct stat opened;
+      if (child < 0) {
+        keep_first(ErrnoStatus("open", shown));
+      } else if (::fstat(child, &opened) != 0 || opened.st_dev != info.st_dev ||
+                 opened.st_ino != info.st_ino) {
+        // Mounted over, or swapped, between the look and the open.
+        ::close(child);
+        keep_first(Status::Error(shown + ": changed while being removed, left as it is"));
+        continue;
+      } else {
+        keep_first(RemoveInside(child, shown));
       }
-      if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0 && status.ok()) {
-        status = Status::Error(ErrnoReason("rmdir", shown_path + "/" + name));
+      if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0) {
+        keep_first(ErrnoStatus("rmdir", shown));
       }
-    } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0 && status.ok()) {
-      status = Status::Error(ErrnoReason("unlink", shown_path + "/" + name));
+    } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0) {
+      keep_first(ErrnoStatus("unlink", shown));
     }
   }
   ::closedir(folder);
