@@ -337,9 +337,11 @@ Status RemoveInside(int folder_fd, const std::string& shown_path) {
     if (S_ISDIR(info.st_mode)) {
       const int child =
           ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      Status inside = Status::Ok();
       struct stat opened;
       if (child < 0) {
-        keep_first(ErrnoStatus("open", shown));
+        // Out of descriptors, say: an empty folder goes all the same.
+        inside = ErrnoStatus("open", shown);
       } else if (::fstat(child, &opened) != 0 || opened.st_dev != info.st_dev ||
                  opened.st_ino != info.st_ino) {
         // Mounted over, or swapped, between the look and the open.
@@ -347,10 +349,10 @@ Status RemoveInside(int folder_fd, const std::string& shown_path) {
         keep_first(Status::Error(shown + ": changed while being removed, left as it is"));
         continue;
       } else {
-        keep_first(RemoveInside(child, shown));
+        inside = RemoveInside(child, shown);
       }
       if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0) {
-        keep_first(ErrnoStatus("rmdir", shown));
+        keep_first(inside.ok() ? ErrnoStatus("rmdir", shown) : std::move(inside));
       }
     } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0) {
       keep_first(ErrnoStatus("unlink", shown));
