@@ -280,10 +280,12 @@ bool WindowShows(const std::string& title, const testing::ProgramFixture::Variab
 // Whether the process has a thread of that name: Qt's X connection has a
 // reader thread of its own once it is made.
 bool HasThread(pid_t pid, const std::string& name) {
+  // The process, or a thread of it, may end while it is looked at.
   std::error_code error;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    if (ReadFile(task.path() / "comm") == name + "\n") return true;
+  for (auto task = std::filesystem::directory_iterator(tasks, error);
+       !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
+    if (testing::ReadProcFile(task->path() / "comm") == name + "\n") return true;
   }
   return false;
 }

@@ -38,7 +38,7 @@ std::vector<std::string> StagingLeft(const std::string& folder) {
 }
 
 bool Alive(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && stat[close + 2] != 'Z';
 }
