@@ -73,6 +73,9 @@ std::string ErrnoReason(const std::string& what, const std::string& path);
 // The kind of failure errno names where callers tell it apart: out of
 // descriptors (EMFILE, ENFILE) is kTryLater, since one frees when a run ends.
 ErrorKind ErrnoKind(int error);
+// A file system without locks refuses flock so (some network and FUSE
+// file systems): ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL.
+bool LocksUnsupported(int error);
 // ErrnoReason's reason with errno's kind and number.
 Status ErrnoStatus(const std::string& what, const std::string& path);
 

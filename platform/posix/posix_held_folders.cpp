@@ -91,14 +91,6 @@ bool HoldsItsOwnMark(int folder, const struct stat& info) {
 
 bool TryLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
-// A file system without locks (some network and FUSE file systems) fails
-// every flock so; there a made folder goes unlocked, and the cleaner,
-// which cannot lock one either, leaves every folder alone.
-bool LocksUnsupported(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
-         error == EINVAL;
-}
-
 // The name in parent that now names the folder (device, inode): name
 // itself, or the name someone renamed it to there; empty when neither.
 std::string CurrentName(int parent, const std::string& name, dev_t device, ino_t inode) {
@@ -189,7 +181,9 @@ Result<std::unique_ptr<HeldFolder>> PosixFileSystem::MakeLockedFolder(const Held
   auto held =
       std::make_unique<PosixHeldFolder>(std::move(fd), shown, info.st_dev, info.st_ino, name);
   // Locked before it is marked: a cleaner only locks a marked folder, so
-  // a marked folder nobody holds locked is one whose run is over.
+  // a marked folder nobody holds locked is one whose run is over. On a
+  // file system without locks it goes unlocked: the cleaner, which cannot
+  // lock one there either, leaves every folder alone.
   Status made = Status::Ok();
   if (!TryLock(held->fd()) && !LocksUnsupported(errno)) made = ErrnoStatus("flock", shown);
   if (made.ok()) made = WriteMark(held->fd(), info, shown);
