@@ -370,8 +370,12 @@ TEST_F(DisplayFixture, TheProgramsOwnChecksNeverLeaveABareDisplayWithoutAClient)
 // sessions inherit it: a platform with nothing to connect to, or one that
 // shows nothing, is no display.
 TEST_F(DisplayFixture, AQtPlatformLeftInTheEnvironmentIsNoDisplayByItself) {
+  // linuxfb without a framebuffer and eglfs without a screen start with no
+  // screen at all; vkkhrdisplay shows Vulkan surfaces only; the last is no
+  // platform Qt knows.
   for (const char* platform :
-       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs", "vnc"}) {
+       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs", "vnc",
+        "linuxfb", "linuxfb:fb=/dev/fb9", "vkkhrdisplay", "no-such-platform"}) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-x", dir_ / "in/a.pdf"},
           std::vector<std::string>{dir_ / "in/warns.pdf"}, std::vector<std::string>{}}) {
