@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_held_folder.h"
 
@@ -185,7 +188,17 @@ Result<std::unique_ptr<HeldFolder>> PosixFileSystem::MakeLockedFolder(const Held
   // file system without locks it goes unlocked: the cleaner, which cannot
   // lock one there either, leaves every folder alone.
   Status made = Status::Ok();
-  if (!TryLock(held->fd()) && !LocksUnsupported(errno)) made = ErrnoStatus("flock", shown);
+  // A cleaner of this build never locks an unmarked folder; one of an
+  // older build may hold the lock of any for a moment while it looks.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!TryLock(held->fd())) {
+    if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (!LocksUnsupported(errno)) made = ErrnoStatus("flock", shown);
+    break;
+  }
   if (made.ok()) made = WriteMark(held->fd(), info, shown);
   if (made.ok() && ::mkdirat(held->fd(), inner.c_str(), 0700) != 0) {
     made = ErrnoStatus("mkdir", Inside(*held, inner));
