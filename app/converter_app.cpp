@@ -87,9 +87,16 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
         ConvertAll(job,
                    {services.files, services.processes, boxes, services.paths, services.code_page,
                     services.command_line_text, ChooseParallelRuns(services.machine),
-                    services.available_memory, services.machine.open_files},
+                    services.available_memory, services.machine.open_files,
+                    services.machine.open_files_in_use},
                    display);
     ExitCode = batch.succeeded ? ExitSuccess : ExitConversionFailed;
+    if (!batch.log_failure.empty()) {
+      // The batch went as it went; the record asked for is not there, and
+      // a script reading the log must learn so.
+      services.diagnostics << Utf8ToSystem("pagelark: ログに記録を書き込めませんでした: ")
+                           << batch.log_failure << "\n";
+    }
     // Asked to end, the batch has ended its runs and removed their staging
     // folders, and closed the report if it was up; the work folder goes
     // too, below, before the program ends by the request. What was done is

@@ -44,7 +44,7 @@ int BatchPlan::RunsBudget() const {
 }
 
 std::optional<std::size_t> BatchPlan::NextToMakeReady() const {
-  if (made_ready_ == inputs_.size()) return std::nullopt;
+  if (made_ready_ == inputs_.size() || ready_held_) return std::nullopt;
   // One after another, an input is made ready only once the one before it
   // is done, as the serial batch always did.
   if (limits_.runs == 1 && running_ > 0) return std::nullopt;
@@ -156,6 +156,7 @@ void BatchPlan::GaveBack(std::size_t index, int processes) {
   processes = std::clamp(processes, 0, input.processes);
   input.processes -= processes;
   running_ -= processes;
+  if (processes > 0) ready_held_ = false;
 }
 
 void BatchPlan::Finished(std::size_t index, bool wrote_images) {
@@ -164,6 +165,7 @@ void BatchPlan::Finished(std::size_t index, bool wrote_images) {
   input.processes = 0;
   input.stage = Stage::kDone;
   input.open_for_offers = false;
+  ready_held_ = false;
   if (wrote_images) written_.emplace_back(input.ready.names_key, index);
 }
 

@@ -60,6 +60,9 @@ class BatchPlan {
   std::optional<std::size_t> NextToMakeReady() const;
   // Made ready to run, or done without a run (nullopt: missing, refused).
   void MadeReady(std::size_t index, std::optional<ReadyInput> ready);
+  // The system had no descriptor to make it ready with: it and those after
+  // it wait until a run under way ends.
+  void MakeReadyRefused() { ready_held_ = true; }
 
   // The next decision while there is room: the largest ready input that
   // may start; with none, a Ghostscript offered to the largest PDF under way
@@ -108,6 +111,7 @@ class BatchPlan {
   PlanLimits limits_;
   std::vector<Input> inputs_;
   std::size_t made_ready_ = 0;
+  bool ready_held_ = false;
   int running_ = 0;
   // The names each input wrote, and that input.
   std::vector<std::pair<std::string, std::size_t>> written_;

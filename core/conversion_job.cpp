@@ -34,8 +34,9 @@ class BatchRun {
         texts_(ReportTexts::ForSystem()),
         context_{services.files, services.processes, job.Options, job.Folders, services.paths,
                  texts_,         services.code_page},
-        plan_(options_.Files.size(), BatchLimits(options_, services.parallel_runs,
-                                                 services.open_files, services.descriptors_in_use)),
+        plan_(options_.Files.size(),
+              BatchLimits(options_, services.parallel_runs, services.open_files,
+                          services.descriptors_in_use, services.processes.DescriptorsPerRun())),
         output_folders_(services.files),
         runs_(options_.Files.size()),
         results_(options_.Files.size()),
@@ -71,7 +72,7 @@ class BatchRun {
     if (options_.Output == SameFolderMarker) return Status::Ok();
     return CheckResolvable(options_.Output, "出力先のフォルダ", services_.paths);
   }
-  void WriteLog(const ComposedReport& report);
+  Status WriteLog(const ComposedReport& report);
 
   const ConversionOptions& options_;
   const BatchServices& services_;
@@ -112,7 +113,16 @@ void BatchRun::MakeReady(std::size_t index) {
     return done(std::move(missing));
   }
   std::variant<PreparedRun, InputResult> prepared = PrepareRun(input, output_folders_, context_);
-  if (auto* refused = std::get_if<InputResult>(&prepared)) return done(std::move(*refused));
+  if (auto* refused = std::get_if<InputResult>(&prepared)) {
+    // No descriptor for it now: tried again once a run has ended, and only
+    // a failure when nothing runs that could end.
+    if (refused->end == InputEnd::kRefusedForNow && plan_.running() > 0) {
+      plan_.MakeReadyRefused();
+      return;
+    }
+    refused->end = InputEnd::kConcluded;
+    return done(std::move(*refused));
+  }
   PreparedRun& run = runs_[index].emplace(std::move(std::get<PreparedRun>(prepared)));
   ReadyInput ready{.runs_as_pdf = run.runs_as_pdf, .names_key = run.names_key};
   if (plan_.runs() > 1) {
@@ -204,13 +214,12 @@ void BatchRun::TellInputsInOrder() {
   }
 }
 
-void BatchRun::WriteLog(const ComposedReport& report) {
-  if (options_.LogPath.empty()) return;
-  // A log that cannot be opened is skipped without a word, as is a failed
-  // write. Written from the report's own pieces: no copy of a loud run.
+Status BatchRun::WriteLog(const ComposedReport& report) {
+  if (options_.LogPath.empty()) return Status::Ok();
+  // Written from the report's own pieces: no copy of a loud run.
   std::vector<std::string_view> record = {services_.command_line_text, "\r\n"};
   for (std::string_view piece : report.Pieces()) record.push_back(piece);
-  static_cast<void>(services_.files.AppendLocked(options_.LogPath, record));
+  return services_.files.AppendLocked(options_.LogPath, record);
 }
 
 BatchResult BatchRun::Run() {
@@ -263,11 +272,12 @@ BatchResult BatchRun::Run() {
       asked_to_end = services_.processes.TerminationRequested();
     }
   }
-  WriteLog(report);
+  const Status logged = WriteLog(report);
   return {.succeeded = verdict.succeeded,
           .report = std::move(report),
           .interrupted = interrupted_,
-          .asked_to_end = asked_to_end};
+          .asked_to_end = asked_to_end,
+          .log_failure = logged.ok() ? "" : logged.reason()};
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   // this file, whatever its name's bytes.
   Result<std::unique_ptr<InheritedFile>> opened = context.processes.OpenForChild(input);
   if (!opened.ok()) {
+    if (opened.status().Is(ErrorKind::kTryLater)) {
+      InputResult later =
+          FailedInput(input, context.texts.open_failed_body + opened.reason(), context.texts);
+      later.end = InputEnd::kRefusedForNow;
+      return later;
+    }
     return FailedInput(input,
                        opened.status().Is(ErrorKind::kNotRegularFile)
                            ? context.texts.not_regular_body
@@ -59,7 +65,10 @@ std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
   if (!command.ok()) return FailedInput(input, Utf8ToSystem(command.reason()), context.texts);
   Result<std::shared_ptr<const HeldFolder>> output = output_folders.Hold(command->output_folder);
   if (!output.ok()) {
-    return FailedInput(input, context.texts.staging_failed_body + output.reason(), context.texts);
+    InputResult failed =
+        FailedInput(input, context.texts.staging_failed_body + output.reason(), context.texts);
+    if (output.status().Is(ErrorKind::kTryLater)) failed.end = InputEnd::kRefusedForNow;
+    return failed;
   }
   PreparedRun run{.input = input,
                   .opened = std::move(opened).value(),

@@ -73,7 +73,9 @@ struct RunContext {
 };
 
 // Makes the input's run ready; when it cannot be (the input cannot be
-// opened, a name is too long), the result with its block instead.
+// opened, a name is too long), the result with its block instead, which is
+// kRefusedForNow (with the block it gets should it stay so) when there was
+// no descriptor for it just now.
 std::variant<PreparedRun, InputResult> PrepareRun(const std::string& input,
                                                   OutputFolders& output_folders,
                                                   const RunContext& context);

@@ -8,6 +8,7 @@
 #include "core/batch_plan.h"
 #include "core/conversion_options.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 
 namespace pagelark {
 
@@ -34,21 +35,16 @@ inline constexpr std::uint64_t kMemoryFloor = 4 * kMemoryPerRun;
 // one run after another, as the batch always did.
 std::size_t InputsMadeReadyAhead(int parallel);
 
-// The descriptors the program holds for each Ghostscript under way: its
-// error pipe, the descriptor it is waited on by, its staging folder, and,
-// while it starts, the pipe's other end and the start's status pipe.
-inline constexpr int kDescriptorsPerRun = 6;
-// And for each input made ready: the input it holds open.
-inline constexpr int kDescriptorsPerInput = 1;
-// What the program keeps for itself beside its runs: the display, the log,
-// the settings, the output folders held.
+// What the program keeps for itself beside its runs' descriptors: the
+// display, the log, the settings, and a margin.
 inline constexpr std::uint64_t kDescriptorsKept = 16;
 
 // The batch's limits: JOBS, or the machine's runs; split only with more
 // than one run and no time limit (a limit means the one run of each input,
 // whatever the schedule); open_files is the descriptor limit and in_use what
-// the program holds when the batch starts, 0 and 0 when unknown.
+// the program holds when the batch starts, 0 and 0 when unknown; cost what
+// each input and run holds on this platform.
 PlanLimits BatchLimits(const ConversionOptions& options, int machine_runs, std::uint64_t open_files,
-                       std::uint64_t in_use);
+                       std::uint64_t in_use, const DescriptorCost& cost);
 
 }  // namespace pagelark

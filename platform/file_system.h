@@ -43,6 +43,9 @@ class HeldFolder {
   virtual std::string identity() const = 0;
 };
 
+// The name of the mark MakeLockedFolder writes inside each folder it makes.
+inline constexpr const char* kMadeFolderMark = "made-by-pagelark";
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -111,8 +114,10 @@ class FileSystem {
   // Makes a new folder inside parent, named prefix and characters no entry
   // there has, of this user's alone, and holds it, checked to be the very
   // folder made; locked while held, so that RemoveAbandonedFolders leaves
-  // it alone. Once locked, the private folder inner is made inside it: the
-  // sign that its maker got as far as the lock.
+  // it alone. Once locked, it gets a mark written through the hold that
+  // names this very folder (the proof that the program made it), and the
+  // private folder inner. When a step fails, what was made is removed; out
+  // of descriptors or handles, the failure is kTryLater.
   virtual Result<std::unique_ptr<HeldFolder>> MakeLockedFolder(const HeldFolder& parent,
                                                                const std::string& prefix,
                                                                const std::string& inner) = 0;
@@ -132,10 +137,12 @@ class FileSystem {
   // entry in parent goes only while it still names that folder.
   virtual Status RemoveMadeFolder(const HeldFolder& parent, const HeldFolder& folder) = 0;
   // Deletes, as RemoveMadeFolder does, each folder inside parent named
-  // prefix and more that MakeLockedFolder made (this user's, private, with
-  // inner inside, or made over a minute ago) and that nobody holds: what a
-  // killed run left behind.
-  // Links are never followed; what cannot be removed stays.
+  // prefix and more that MakeLockedFolder made and that nobody holds: what a
+  // killed run left behind. Only a folder it can prove was made so goes:
+  // this user's, private, on parent's own file system (no mount point), no
+  // link, holding its own mark. Anything else named so is never entered;
+  // links are never followed, other file systems never entered; what
+  // cannot be removed stays.
   virtual void RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
                                       const std::string& inner) = 0;
 };

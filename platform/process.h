@@ -85,9 +85,26 @@ class TerminationWatch {
   virtual ~TerminationWatch() = default;
 };
 
+// What converting costs the program in descriptors (POSIX) or handles
+// (Windows) on top of what it holds anyway, so that a batch can keep
+// within its limit (MachineCapacity::open_files). At any moment the batch
+// holds per_output_folder for each output folder it holds, per_input for
+// each input from OpenForChild until its staging folder is removed,
+// per_child for each child that runs (a whole run, a range, a page count),
+// and, for each thread that is starting a child or making, checking or
+// removing a staging folder, at most transient more.
+struct DescriptorCost {
+  int per_output_folder = 0;
+  int per_input = 0;
+  int per_child = 0;
+  int transient = 0;
+};
+
 class ProcessService {
  public:
   virtual ~ProcessService() = default;
+  // The form's own cost; nothing for a form that holds no descriptors.
+  virtual DescriptorCost DescriptorsPerRun() const { return {}; }
   // Opens the file for a child to read; the reason when it cannot.
   virtual Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) = 0;
   virtual Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() = 0;
@@ -104,8 +121,9 @@ class ProcessService {
 };
 
 // OpenForChild fails as kNotRegularFile for a file that exists but is not a
-// regular file (a FIFO, a device, a socket); Start as kTryLater when the
-// system has no room for another process just now (a process limit): one
-// may start once another ends.
+// regular file (a FIFO, a device, a socket); OpenForChild, CreateErrorPipe
+// and Start as kTryLater when the system has no room just now (out of
+// descriptors, EMFILE or ENFILE, or a process limit): they may succeed
+// once another run ends.
 
 }  // namespace pagelark

@@ -65,15 +65,33 @@ std::optional<double> V1Processors(const std::string& folder) {
   return static_cast<double>(*q) / static_cast<double>(*p);
 }
 
-std::optional<std::uint64_t> FreeUnder(const std::string& limit_file,
-                                       const std::string& usage_file) {
-  const std::optional<std::string> limit_text = FirstLine(limit_file);
+// The value of one "name value" line of a memory.stat file; 0 when absent.
+std::uint64_t StatValue(const std::string& stat_file, const std::string& name) {
+  std::ifstream in(stat_file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+        line[name.size()] == ' ') {
+      return Number(line.substr(name.size() + 1)).value_or(0);
+    }
+  }
+  return 0;
+}
+
+// The limit less what is in use. The usage counts the page cache too; its
+// inactive part (reclaimable_stat in memory.stat) the kernel takes back
+// before it holds the group to its limit, so that part is free for work.
+std::optional<std::uint64_t> FreeUnder(const std::string& folder, const std::string& limit_name,
+                                       const std::string& usage_name,
+                                       const std::string& reclaimable_stat) {
+  const std::optional<std::string> limit_text = FirstLine(folder + "/" + limit_name);
   if (!limit_text) return std::nullopt;
   const std::optional<std::uint64_t> limit = Number(*limit_text);  // "max": none
   // v1 writes "no limit" as the largest page-aligned number.
   if (!limit || *limit >= (std::uint64_t{1} << 62)) return std::nullopt;
-  const std::optional<std::string> usage_text = FirstLine(usage_file);
-  const std::uint64_t used = usage_text ? Number(*usage_text).value_or(0) : 0;
+  const std::optional<std::string> usage_text = FirstLine(folder + "/" + usage_name);
+  std::uint64_t used = usage_text ? Number(*usage_text).value_or(0) : 0;
+  const std::uint64_t reclaimable = StatValue(folder + "/memory.stat", reclaimable_stat);
+  used = reclaimable < used ? used - reclaimable : 0;
   return used < *limit ? *limit - used : 0;
 }
 
@@ -95,7 +113,7 @@ CgroupLimits ReadCgroupLimits(const std::string& root) {
         for (const std::string& folder : GroupFolders(mount, group)) {
           KeepSmaller(limits.processors, V2Processors(folder));
           KeepSmaller(limits.free_memory,
-                      FreeUnder(folder + "/memory.max", folder + "/memory.current"));
+                      FreeUnder(folder, "memory.max", "memory.current", "inactive_file"));
         }
       }
       continue;
@@ -106,8 +124,10 @@ CgroupLimits ReadCgroupLimits(const std::string& root) {
       for (const std::string& folder : GroupFolders(mount, group)) {
         if (name == "cpu") KeepSmaller(limits.processors, V1Processors(folder));
         if (name == "memory") {
-          KeepSmaller(limits.free_memory, FreeUnder(folder + "/memory.limit_in_bytes",
-                                                    folder + "/memory.usage_in_bytes"));
+          // v1's usage is the whole subtree's: so is total_inactive_file.
+          KeepSmaller(limits.free_memory,
+                      FreeUnder(folder, "memory.limit_in_bytes", "memory.usage_in_bytes",
+                                "total_inactive_file"));
         }
       }
     }

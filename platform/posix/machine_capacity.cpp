@@ -1,5 +1,6 @@
 #include "platform/posix/machine_capacity.h"
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -52,6 +53,18 @@ std::uint64_t AvailableMemoryUnder(const CgroupLimits& limits) {
   return available;
 }
 
+// The descriptors open now, the listing's own left out.
+std::uint64_t OpenDescriptors() {
+  std::uint64_t open = 0;
+  if (DIR* listing = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(listing)) {
+      if (entry->d_name[0] != '.') ++open;
+    }
+    ::closedir(listing);
+  }
+  return open > 0 ? open - 1 : 0;
+}
+
 }  // namespace
 
 std::uint64_t AvailableMemory() { return AvailableMemoryUnder(ReadCgroupLimits()); }
@@ -74,6 +87,7 @@ MachineCapacity ReadMachineCapacity() {
   if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
     capacity.open_files = descriptors.rlim_cur;
   }
+  capacity.open_files_in_use = OpenDescriptors();
   return capacity;
 }
 

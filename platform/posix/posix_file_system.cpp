@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,31 @@ namespace pagelark {
 
 std::string ErrnoReason(const std::string& what, const std::string& path) {
   return what + ": " + path + ": " + std::strerror(errno);
+}
+
+ErrorKind ErrnoKind(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorKind::kNotFound;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return ErrorKind::kTryLater;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+bool LocksUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+         error == EINVAL;
+}
+
+Status ErrnoStatus(const std::string& what, const std::string& path) {
+  const int error = errno;
+  return Status::Error(ErrnoReason(what, path), ErrnoKind(error), error);
 }
 
 Status WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -80,32 +107,85 @@ std::optional<FileStamp> PosixFileSystem::Stamp(const std::string& path) {
   return StampOf(info);
 }
 
+namespace {
+
+// The pieces written at the file's end with as few writes as there are
+// groups of IOV_MAX pieces: with O_APPEND, one write lands whole at the
+// end, never into another process's record, on a local file system.
+// False with errno set when a write failed; written counts what went in.
+bool AppendPieces(int fd, const std::vector<std::string_view>& pieces, std::size_t& written) {
+  std::vector<iovec> parts;
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, parts.data() + first, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+    // A short write (a signal, a size limit): on from where it stopped.
+    while (n > 0 && first < parts.size()) {
+      const std::size_t taken = std::min(static_cast<std::size_t>(n), parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + taken;
+      parts[first].iov_len -= taken;
+      n -= static_cast<ssize_t>(taken);
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Status PosixFileSystem::AppendLocked(const std::string& path,
                                      const std::vector<std::string_view>& pieces) {
   // Not waiting at the open: a FIFO nobody reads fails at once (ENXIO).
   UniqueFd fd(::open(path.c_str(),
                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
-  if (!fd.valid()) return Status::Error(ErrnoReason("open", path));
+  if (!fd.valid()) return ErrnoStatus("open", path);
   // Opened: a reader that is there (a FIFO, a terminal) is written to as usual.
   if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0) {
     ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   }
+  bool locked = true;
   while (::flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return Status::Error(ErrnoReason("flock", path));
+    if (errno == EINTR) continue;
+    // A file system without locks: the record still goes in, as one
+    // append, rather than being lost. On a local one that lands whole; on
+    // a network one it could meet another instance's record there.
+    if (!LocksUnsupported(errno)) return ErrnoStatus("flock", path);
+    locked = false;
+    break;
   }
   struct stat before;
-  if (::fstat(fd.get(), &before) != 0) return Status::Error(ErrnoReason("fstat", path));
-  for (std::string_view piece : pieces) {
-    Status written = WriteAll(fd.get(), piece.data(), piece.size());
-    if (!written.ok()) {
-      // A full disk or a size limit: no half record stays behind.
-      if (S_ISREG(before.st_mode) && ::ftruncate(fd.get(), before.st_size) != 0) {
-        return Status::Error(written.reason() + "; " + ErrnoReason("ftruncate", path));
-      }
+  if (::fstat(fd.get(), &before) != 0) return ErrnoStatus("fstat", path);
+  std::size_t done = 0;
+  if (AppendPieces(fd.get(), pieces, done)) return Status::Ok();  // closing releases the lock
+  const Status written = ErrnoStatus("write", path);
+  // A full disk or a size limit: no half record stays behind. Unlocked,
+  // only while the file still ends with this record's part, so that what
+  // another process appended since is never cut.
+  if (!S_ISREG(before.st_mode) || done == 0) return written;
+  off_t keep = before.st_size;
+  if (!locked) {
+    struct stat after;
+    const off_t here = ::lseek(fd.get(), 0, SEEK_CUR);
+    if (here < static_cast<off_t>(done) || ::fstat(fd.get(), &after) != 0 ||
+        after.st_size != here) {
       return written;
     }
+    keep = here - static_cast<off_t>(done);
   }
-  return Status::Ok();  // closing releases the lock
+  if (::ftruncate(fd.get(), keep) != 0) {
+    return Status::Error(written.reason() + "; " + ErrnoReason("ftruncate", path), written.kind(),
+                         written.system_code());
+  }
+  return written;
 }
 
 Result<std::string> PosixFileSystem::CurrentDirectory() {
@@ -287,29 +367,55 @@ std::vector<std::string> NamesIn(int folder_fd) {
 }
 
 Status RemoveInside(int folder_fd, const std::string& shown_path) {
+  struct stat top;
+  if (::fstat(folder_fd, &top) != 0) {
+    const Status failed = ErrnoStatus("fstat", shown_path);
+    ::close(folder_fd);
+    return failed;
+  }
   DIR* folder = ::fdopendir(folder_fd);
   if (folder == nullptr) {
+    const Status failed = ErrnoStatus("opendir", shown_path);
     ::close(folder_fd);
-    return Status::Error(ErrnoReason("opendir", shown_path));
+    return failed;
   }
   Status status = Status::Ok();
+  const auto keep_first = [&status](Status failed) {
+    if (status.ok()) status = std::move(failed);
+  };
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    const std::string shown = shown_path + "/" + name;
     struct stat info;
     if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (info.st_dev != top.st_dev) {
+      // A mount point (a file or folder mounted here): another file system's, left whole.
+      keep_first(Status::Error(shown + ": on another file system, left as it is"));
+      continue;
+    }
     if (S_ISDIR(info.st_mode)) {
       const int child =
           ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) {
-        Status inner = RemoveInside(child, shown_path + "/" + name);
-        if (!inner.ok() && status.ok()) status = inner;
+      Status inside = Status::Ok();
+      struct stat opened;
+      if (child < 0) {
+        // Out of descriptors, say: an empty folder goes all the same.
+        inside = ErrnoStatus("open", shown);
+      } else if (::fstat(child, &opened) != 0 || opened.st_dev != info.st_dev ||
+                 opened.st_ino != info.st_ino) {
+        // Mounted over, or swapped, between the look and the open.
+        ::close(child);
+        keep_first(Status::Error(shown + ": changed while being removed, left as it is"));
+        continue;
+      } else {
+        inside = RemoveInside(child, shown);
       }
-      if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0 && status.ok()) {
-        status = Status::Error(ErrnoReason("rmdir", shown_path + "/" + name));
+      if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0) {
+        keep_first(inside.ok() ? ErrnoStatus("rmdir", shown) : std::move(inside));
       }
-    } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0 && status.ok()) {
-      status = Status::Error(ErrnoReason("unlink", shown_path + "/" + name));
+    } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0) {
+      keep_first(ErrnoStatus("unlink", shown));
     }
   }
   ::closedir(folder);

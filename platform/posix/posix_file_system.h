@@ -48,8 +48,9 @@ class PosixFileSystem : public FileSystem {
                               const std::string& inner) override;
 };
 
-// Deletes everything inside the open folder, never following a link; takes
-// the descriptor.
+// Deletes everything inside the open folder, never following a link nor
+// entering another file system (a mount point inside is left, with what it
+// holds); takes the descriptor.
 Status RemoveInside(int folder_fd, const std::string& shown_path);
 
 // The stamp of what info describes.
@@ -69,5 +70,13 @@ Result<std::string> ReadAllAt(int fd, std::uint64_t offset, std::size_t length,
 
 // "what: path: reason" for the current errno.
 std::string ErrnoReason(const std::string& what, const std::string& path);
+// The kind of failure errno names where callers tell it apart: out of
+// descriptors (EMFILE, ENFILE) is kTryLater, since one frees when a run ends.
+ErrorKind ErrnoKind(int error);
+// A file system without locks refuses flock so (some network and FUSE
+// file systems): ENOLCK, EOPNOTSUPP, ENOSYS, EINVAL.
+bool LocksUnsupported(int error);
+// ErrnoReason's reason with errno's kind and number.
+Status ErrnoStatus(const std::string& what, const std::string& path);
 
 }  // namespace pagelark

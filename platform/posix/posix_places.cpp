@@ -88,9 +88,14 @@ std::string PosixPlaces::TemporaryFolder() const {
 std::optional<std::string> PosixPlaces::FontsFolder() const {
   for (const std::string& folder : SplitList(
            environment_.GetOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share"), list_separator())) {
-    if (!folder.empty() && folder[0] == '/' && files_.IsDirectory(folder + "/fonts")) {
-      return (folder.back() == '/' ? folder : folder + "/") + "fonts";
-    }
+    if (folder.empty() || folder[0] != '/') continue;
+    // A link there is followed once, as the Ghostscript folder found on
+    // PATH is: Ghostscript gets the folder it leads to, so that the link
+    // changed later leads none of its runs elsewhere. A link to a file, or
+    // to nothing, is no fonts folder.
+    const std::string fonts =
+        files_.ResolveLinks((folder.back() == '/' ? folder : folder + "/") + "fonts");
+    if (files_.IsDirectory(fonts)) return fonts;
   }
   return std::nullopt;
 }

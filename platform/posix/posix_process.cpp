@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_held_folder.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/posix/unique_fd.h"
@@ -31,6 +33,43 @@ constexpr const char* kChildInputName = "/dev/fd/3";
 constexpr std::chrono::milliseconds kTerminateGrace{1000};
 
 std::string Errno(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// The failure with its reason and kind: out of descriptors (EMFILE,
+// ENFILE) is kTryLater, as is a process limit at the fork (EAGAIN).
+Status Failed(const std::string& what, int error) {
+  return Status::Error(Errno(what, error), ErrnoKind(error), error);
+}
+
+#ifndef CLOSE_RANGE_CLOEXEC
+#define CLOSE_RANGE_CLOEXEC (1U << 2)
+#endif
+
+// In the child: every descriptor from first up closes at the exec, whatever
+// the program's caller left open without close-on-exec (a shell's 7, 9 or
+// 251), so that Ghostscript gets only its own. The status pipe stays open
+// until then, to report an exec that failed. Kernels before 5.11 have no
+// close_range flag for it: each descriptor below the limit is marked.
+void CloseAtExecFrom(int first, int limit) {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+    return;
+  }
+#endif
+  for (int fd = first; fd < limit; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
+// The descriptor limit, for the child's fallback above; read before the fork.
+int DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > (1U << 20)) {
+    return 1 << 20;
+  }
+  return static_cast<int>(limit.rlim_cur);
+}
 
 // The descriptor moved above the ones the child gets as 0 to 3, so that
 // setting those up never overwrites it.
@@ -88,7 +127,8 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
 // In the child between fork and exec: only calls that are safe there. A
 // failure is written to status (as errno) and the child ends with 127.
 [[noreturn]] void BecomeChild(pid_t parent, int null_device, int error_write, int input, int folder,
-                              char* const* argv, char* const* envp, int status) {
+                              char* const* argv, char* const* envp, int status,
+                              int descriptor_limit) {
   // Ghostscript dies with the program, even when the program is killed.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -106,6 +146,9 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
   if (error == 0 && ::dup2(null_device, STDOUT_FILENO) < 0) error = errno;
   if (error == 0 && ::dup2(error_write, STDERR_FILENO) < 0) error = errno;
   if (error == 0 && input >= 0 && ::dup2(input, kChildInputDescriptor) < 0) error = errno;
+  if (error == 0)
+    CloseAtExecFrom(input >= 0 ? kChildInputDescriptor + 1 : kChildInputDescriptor,
+                    descriptor_limit);
   if (error == 0) {
     ::execve(argv[0], argv, envp);
     error = errno;
@@ -218,24 +261,24 @@ class PosixChildProcess : public ChildProcess {
 Result<std::unique_ptr<InheritedFile>> PosixProcessService::OpenForChild(const std::string& path) {
   // Not blocking: opening a FIFO that has no writer must not hang.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.valid()) return Status::Error(Errno(path, errno));
+  if (!fd.valid()) return Failed(path, errno);
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return Status::Error(Errno(path, errno));
+  if (::fstat(fd.get(), &info) != 0) return Failed(path, errno);
   if (!S_ISREG(info.st_mode))
     return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
   fd = AboveChildDescriptors(std::move(fd));
-  if (!fd.valid()) return Status::Error(Errno("fcntl", errno));
+  if (!fd.valid()) return Failed("fcntl", errno);
   return std::unique_ptr<InheritedFile>(new PosixInheritedFile(std::move(fd)));
 }
 
 Result<std::unique_ptr<ErrorPipe>> PosixProcessService::CreateErrorPipe() {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return Status::Error(Errno("pipe2", errno));
+  if (::pipe2(ends, O_CLOEXEC) != 0) return Failed("pipe2", errno);
   UniqueFd read_end = AboveChildDescriptors(UniqueFd(ends[0]));
   UniqueFd write_end = AboveChildDescriptors(UniqueFd(ends[1]));
-  if (!read_end.valid() || !write_end.valid()) return Status::Error(Errno("fcntl", errno));
+  if (!read_end.valid() || !write_end.valid()) return Failed("fcntl", errno);
   return std::unique_ptr<ErrorPipe>(new PosixErrorPipe(std::move(read_end), std::move(write_end)));
 }
 
@@ -254,11 +297,13 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
   std::vector<std::string> environment = ChildEnvironment(request);
   std::vector<char*> argv = PointerArray(arguments), envp = PointerArray(environment);
   int status_ends[2];
-  if (::pipe2(status_ends, O_CLOEXEC) != 0) return Status::Error(Errno("pipe2", errno));
+  if (::pipe2(status_ends, O_CLOEXEC) != 0) return Failed("pipe2", errno);
   UniqueFd status_read(status_ends[0]);
   UniqueFd status_write = AboveChildDescriptors(UniqueFd(status_ends[1]));
+  if (!status_write.valid()) return Failed("fcntl", errno);
   UniqueFd null_device = AboveChildDescriptors(UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC)));
-  if (!null_device.valid()) return Status::Error(Errno("/dev/null", errno));
+  if (!null_device.valid()) return Failed("/dev/null", errno);
+  const int descriptor_limit = DescriptorLimit();
   const pid_t parent = ::getpid();
   const int folder =
       request.working_folder != nullptr ? HeldFolderDescriptor(*request.working_folder) : -1;
@@ -268,12 +313,12 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
   if (pid < 0) {
     const int error = errno;
     return Status::Error(Errno("fork", error),
-                         error == EAGAIN ? ErrorKind::kTryLater : ErrorKind::kOther, error);
+                         error == EAGAIN ? ErrorKind::kTryLater : ErrnoKind(error), error);
   }
   if (pid == 0) {
     BecomeChild(parent, null_device.get(), error_pipe->write_end.get(),
                 input != nullptr ? input->fd.get() : -1, folder, argv.data(), envp.data(),
-                status_write.get());
+                status_write.get(), descriptor_limit);
   }
   status_write.Reset();
   // Only the child writes now, so the pipe reports its end when the child
@@ -290,7 +335,10 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessService::Start(const SpawnRequ
     int ignored = 0;
     while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
     }
-    return Status::Error(Errno(request.arguments[0], error));
+    // A system out of descriptors (ENFILE at the exec) may have room later.
+    return Status::Error(
+        Errno(request.arguments[0], error),
+        error == EMFILE || error == ENFILE ? ErrorKind::kTryLater : ErrorKind::kOther, error);
   }
   // Without pidfds (kernels before 5.3) the wait falls back to short polls.
   UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));

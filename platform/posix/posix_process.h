@@ -10,6 +10,13 @@ namespace pagelark {
 
 class PosixProcessService : public ProcessService {
  public:
+  // The output folder's hold; the input and the staging folder's hold; the
+  // error pipe's read end and the pidfd; while a child starts, the pipe's
+  // write end, the status pipe, /dev/null and a copy moved above 3, or
+  // while a staging folder is made, its mark, or removed, a descriptor for
+  // each level of it (Ghostscript's tmp folder: 3), or the cleaner, the
+  // folder it looks at, its mark and the levels inside it (4).
+  DescriptorCost DescriptorsPerRun() const override { return {1, 2, 2, 5}; }
   Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) override;
   Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() override;
   Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,

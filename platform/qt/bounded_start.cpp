@@ -69,7 +69,7 @@ bool StartWithin(QtWindowSystem& windows, const std::string& platform, int timeo
   done_signal.notify_one();
   watchdog.join();
   return !gave_up && !IsInvisiblePlatform(QGuiApplication::platformName().toStdString()) &&
-         !X11ConnectionLost();
+         QGuiApplication::primaryScreen() != nullptr && !X11ConnectionLost();
 }
 
 }  // namespace pagelark

@@ -33,6 +33,15 @@ namespace pagelark {
 
 namespace {
 
+// The primary screen's whole or available area. The program runs Qt only
+// where there is a screen, but one can go away while it runs (unplugged):
+// then a window is placed as on a small screen at the origin.
+QRect ScreenArea(bool available) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return QRect(0, 0, 640, 480);
+  return available ? screen->availableGeometry() : screen->geometry();
+}
+
 bool Has(std::uint32_t styles, std::uint32_t bit) { return (styles & bit) == bit; }
 
 Qt::WindowFlags WindowFlagsFor(const DialogTemplate& t) {
@@ -253,7 +262,7 @@ class QtDialogHost : public DialogHost {
     return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
   }
   Rect DesktopRect() override {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = ScreenArea(false);
     return {screen.left(), screen.top(), screen.left() + screen.width(),
             screen.top() + screen.height()};
   }
@@ -342,7 +351,7 @@ class QtDialogHost : public DialogHost {
   // known before the window is shown, so the window's own area is centred.
   void CentreOnOwnerOrScreen() {
     const QWidget* owner = QApplication::activeModalWidget();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect area = ScreenArea(true);
     const QRect around = owner != nullptr ? owner->frameGeometry() : area;
     const QPoint centred(around.left() + (around.width() - window_->width()) / 2,
                          around.top() + (around.height() - window_->height()) / 2);

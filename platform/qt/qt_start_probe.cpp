@@ -41,10 +41,11 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext&, const QString&) {
   QGuiApplication application(argc, argv);
   const std::string platform = QGuiApplication::platformName().toStdString();
   // "W" and the platform's name, or "N", and a newline.
+  // A platform that started without a screen (linuxfb with no
+  // framebuffer) has nowhere to show a window either.
+  const bool shows = !IsInvisiblePlatform(platform) && QGuiApplication::primaryScreen() != nullptr;
   const std::string said =
-      (IsInvisiblePlatform(platform) ? std::string(1, kShowsNothing)
-                                     : std::string(1, kShowsWindows) + platform) +
-      "\n";
+      (shows ? std::string(1, kShowsWindows) + platform : std::string(1, kShowsNothing)) + "\n";
   if (::write(answer, said.data(), said.size()) == static_cast<ssize_t>(said.size())) {
     // Connected until the parent lets go (or ends: its end closes then).
     char ignored;

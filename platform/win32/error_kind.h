@@ -26,6 +26,7 @@ inline ErrorKind KindOf(DWORD error) {
     case ERROR_COMMITMENT_LIMIT:
     case ERROR_NOT_ENOUGH_QUOTA:
     case ERROR_MAX_THRDS_REACHED:
+    case ERROR_TOO_MANY_OPEN_FILES:
       return ErrorKind::kTryLater;
     default:
       return ErrorKind::kOther;

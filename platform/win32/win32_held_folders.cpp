@@ -29,9 +29,6 @@ constexpr ACCESS_MASK kHoldAccess =
     FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
 // Without FILE_SHARE_DELETE: no one can open the folder to rename or delete it.
 constexpr DWORD kLockShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-// A folder without its inner folder is left this long to a maker that may
-// still be on its way to making it.
-constexpr ULONGLONG kUnfinishedFolderSeconds = 60;
 const Win32HeldFolder* Win32(const HeldFolder& folder) {
   return dynamic_cast<const Win32HeldFolder*>(&folder);
 }
@@ -74,12 +71,51 @@ UniqueHandle OpenRegular(const Win32HeldFolder& folder, const std::wstring& name
   return file;
 }
 
-ULONGLONG SecondsSince(const LARGE_INTEGER& time) {
-  FILETIME now;
-  ::GetSystemTimeAsFileTime(&now);
-  const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-  const ULONGLONG then = static_cast<ULONGLONG>(time.QuadPart);
-  return ticks > then ? (ticks - then) / 10000000 : 0;
+// The mark (kMadeFolderMark) MakeLockedFolder writes inside each folder it
+// makes, through the folder's own handle, names the folder by volume and
+// file index. Only this user can write into a private folder, and a copy
+// elsewhere names another folder: a folder holding its own mark is one the
+// program made, whatever it is called now.
+std::string MarkFor(const FileIdentity& folder) {
+  return "Pagelark made this folder for one run and removes it: " + std::to_string(folder.volume) +
+         ":" + std::to_string(folder.index) + "\n";
+}
+
+Status WriteMark(HANDLE folder, const FileIdentity& identity, SECURITY_DESCRIPTOR* security,
+                 const std::string& shown) {
+  const std::optional<std::wstring> name = SystemToWide(kMadeFolderMark);
+  RelativeOpen make = Plain(FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE);
+  make.disposition = FILE_CREATE;
+  make.security = security;
+  const UniqueHandle mark = name ? OpenRelative(folder, *name, make) : UniqueHandle();
+  if (!mark.valid()) return Status::Error(LastErrorReason("open", shown));
+  const std::string text = MarkFor(identity);
+  DWORD written = 0;
+  if (!::WriteFile(mark.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+      written != text.size()) {
+    return Status::Error(LastErrorReason("write", shown));
+  }
+  return Status::Ok();
+}
+
+// The open folder holds the mark MakeLockedFolder wrote into it: a regular
+// file there, its only name, naming this very folder.
+bool HoldsItsOwnMark(HANDLE folder, const FileIdentity& identity) {
+  const std::optional<std::wstring> name = SystemToWide(kMadeFolderMark);
+  if (!name) return false;
+  const UniqueHandle mark = OpenRelative(
+      folder, *name, Plain(FILE_READ_DATA | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE));
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const std::optional<HandleFacts> facts = mark.valid() ? FactsOf(mark.get()) : std::nullopt;
+  const std::string expected = MarkFor(identity);
+  if (!facts || facts->is_folder() || !IsEntryItself(folder, *name, mark.get()) ||
+      ::GetFileType(mark.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(mark.get(), &info) || info.nNumberOfLinks != 1 ||
+      info.nFileSizeHigh != 0 || info.nFileSizeLow != expected.size()) {
+    return false;
+  }
+  const Result<std::string> read = win32::ReadAt(mark.get(), 0, expected.size() + 1, "");
+  return read.ok() && *read == expected;
 }
 
 // Empties the held folder, lets the hold go, and removes its entry in
@@ -167,12 +203,18 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const Held
   again.Reset();
   auto held =
       std::make_unique<Win32HeldFolder>(std::move(made), shown, facts->identity, std::move(name));
+  // Held without delete sharing from its making on: that is its lock, and
+  // the mark goes in under it.
+  Status failed = WriteMark(held->handle(), facts->identity, access->descriptor(),
+                            Inside(*held, kMadeFolderMark));
   RelativeOpen make_inner = Plain(FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE);
   make_inner.disposition = FILE_CREATE;
   make_inner.security = access->descriptor();
-  if (!OpenRelative(held->handle(), *wide_inner, make_inner).valid()) {
-    const Status failed = Status::Error(LastErrorReason("mkdir", Inside(*held, inner)));
-    // The empty folder goes if it can; the mkdir's failure is the reason.
+  if (failed.ok() && !OpenRelative(held->handle(), *wide_inner, make_inner).valid()) {
+    failed = Status::Error(LastErrorReason("mkdir", Inside(*held, inner)));
+  }
+  if (!failed.ok()) {
+    // What was made goes if it can; the failed step is the reason.
     static_cast<void>(RemoveMade(held_parent->handle(), *held));
     return failed;
   }
@@ -254,13 +296,11 @@ Status Win32FileSystem::RemoveMadeFolder(const HeldFolder& parent, const HeldFol
 }
 
 void Win32FileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
-                                             const std::string& inner) {
+                                             const std::string& /*inner*/) {
   const Win32HeldFolder* held_parent = Win32(parent);
   const std::optional<std::wstring> wide_prefix = SystemToWide(prefix);
-  const std::optional<std::wstring> wide_inner = SystemToWide(inner);
   std::vector<FolderEntry> entries;
-  if (held_parent == nullptr || !wide_prefix || !wide_inner ||
-      !ListEntries(held_parent->handle(), entries)) {
+  if (held_parent == nullptr || !wide_prefix || !ListEntries(held_parent->handle(), entries)) {
     return;
   }
   for (const FolderEntry& entry : entries) {
@@ -273,18 +313,11 @@ void Win32FileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std
                                        false, FILE_LIST_DIRECTORY | READ_CONTROL);
     if (!folder.valid()) continue;
     const std::optional<HandleFacts> facts = FactsOf(folder.get());
+    // A link or a junction (a mounted volume too), another volume's folder,
+    // one open to others, or one the program did not make: left.
     if (!facts || !IsEntryItself(held_parent->handle(), entry.name, folder.get()) ||
-        !IsPrivateToCurrentUser(folder.get())) {
-      continue;  // a link, or not a folder this user made for themselves alone
-    }
-    // Closed at once: an open handle would keep it from being deleted.
-    const bool finished =
-        OpenRelative(folder.get(), *wide_inner, Plain(FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE))
-            .valid();
-    FILE_BASIC_INFO basic = {};
-    if (!finished &&
-        (!::GetFileInformationByHandleEx(folder.get(), FileBasicInfo, &basic, sizeof basic) ||
-         SecondsSince(basic.CreationTime) < kUnfinishedFolderSeconds)) {
+        facts->identity.volume != held_parent->file_identity().volume ||
+        !IsPrivateToCurrentUser(folder.get()) || !HoldsItsOwnMark(folder.get(), facts->identity)) {
       continue;
     }
     const std::string shown = Inside(parent, WideToSystemLossy(entry.name));

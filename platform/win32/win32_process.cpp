@@ -107,6 +107,39 @@ class InheritableWhileStarting {
   HANDLE handle_;
 };
 
+// The attribute list that hands a child only the handles named in it
+// (PROC_THREAD_ATTRIBUTE_HANDLE_LIST): whatever else in the program is
+// inheritable (a handle its own parent handed it, one a library made so)
+// stays out of the child.
+class HandleListAttribute {
+ public:
+  explicit HandleListAttribute(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      ::DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~HandleListAttribute() {
+    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+  }
+  HandleListAttribute(const HandleListAttribute&) = delete;
+  HandleListAttribute& operator=(const HandleListAttribute&) = delete;
+  // Null when the list could not be made; the last error says why.
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // the list points into this
+  std::vector<BYTE> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 // The null device, for the child's standard input and output: it has
 // nothing to read, and what it could print (a document aiming its pages at
 // "-") never reaches the program's own output.
@@ -280,13 +313,23 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
 
   UniqueHandle null_device = NullDevice();
   if (!null_device.valid()) return Status::Error(LastErrorReason("open", "NUL"));
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = null_device.get();
-  startup.hStdOutput = null_device.get();
-  startup.hStdError = error_pipe->write_end.get();
+  // Each handle once: the list refuses one named twice.
+  std::vector<HANDLE> handed = {null_device.get(), error_pipe->write_end.get()};
+  if (own_input.valid()) handed.push_back(own_input.get());
+  const HandleListAttribute only_these(handed);
+  if (only_these.get() == nullptr) {
+    const DWORD error = ::GetLastError();
+    return Status::Error(ErrorReason(error, "UpdateProcThreadAttribute", request.arguments[0]),
+                         KindOf(error), error);
+  }
+  STARTUPINFOEXW startup = {};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.StartupInfo.hStdInput = null_device.get();
+  startup.StartupInfo.hStdOutput = null_device.get();
+  startup.StartupInfo.hStdError = error_pipe->write_end.get();
+  startup.lpAttributeList = only_these.get();
   PROCESS_INFORMATION started = {};
   {
     const std::lock_guard<std::mutex> only_this_child(InheritanceLock());
@@ -298,9 +341,10 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
     // added. No console window opens for it. It is held until it is in the
     // job, so that nothing it starts escapes the job either.
     if (!::CreateProcessW(arguments[0].c_str(), command_line->data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                          environment->data(), folder ? folder->c_str() : nullptr, &startup,
-                          &started)) {
+                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED |
+                              EXTENDED_STARTUPINFO_PRESENT,
+                          environment->data(), folder ? folder->c_str() : nullptr,
+                          &startup.StartupInfo, &started)) {
       const DWORD error = ::GetLastError();
       return Status::Error(ErrorReason(error, "CreateProcess", request.arguments[0]), KindOf(error),
                            error);

@@ -18,6 +18,12 @@ class Win32ProcessService : public ProcessService {
   // the child reads it as Ghostscript's %handle%NNNNNNNN. Each child started
   // with it gets a handle of its own on the file, with its own position,
   // and its name in place of child_name() in its arguments.
+  // The output folder's hold; the input and the staging folder's hold; the
+  // process, the pipe's read end and its read's event; while a child
+  // starts, the pipe's write end, NUL, the child's own input handle and
+  // its thread, or a staging step's handles. Windows sets no small limit on
+  // them (open_files is 0 there); these say what is held all the same.
+  DescriptorCost DescriptorsPerRun() const override { return {1, 2, 3, 5}; }
   Result<std::unique_ptr<InheritedFile>> OpenForChild(const std::string& path) override;
   Result<std::unique_ptr<ErrorPipe>> CreateErrorPipe() override;
   Result<std::unique_ptr<ChildProcess>> Start(const SpawnRequest& request,

@@ -153,18 +153,35 @@ TEST_P(FileSystemContract, OnlyFoldersNobodyHoldsAreTakenForAbandoned) {
   const std::unique_ptr<HeldFolder> output = files().HoldFolder(form_->root()).value();
   std::unique_ptr<HeldFolder> held = files().MakeLockedFolder(*output, ".stage-", "tmp").value();
   const std::string held_name = files().ListFolder(form_->root()).front();
+  std::string left_path;
   {
     // Made and let go of without being removed: as a killed run leaves it.
     std::unique_ptr<HeldFolder> left = files().MakeLockedFolder(*output, ".stage-", "tmp").value();
     Put(form_->Join(left->path(), "p_001.jpg"), "page");
+    left_path = left->path();
   }
-  ASSERT_TRUE(files().CreateDirectories(At(".stage-mine")).ok()) << "no inner folder: not ours";
+  const std::string left_mark = form_->Join(left_path, kMadeFolderMark);
+  ASSERT_TRUE(files().IsRegularFile(left_mark)) << "every made folder holds its mark";
+  // Named and laid out like a made folder, this user's and private, but
+  // not made by MakeLockedFolder (one renamed so by someone who may rename
+  // entries here): no mark, or a copy of the mark a made folder holds.
+  for (const std::string name : {".stage-mine", ".stage-copied"}) {
+    ASSERT_TRUE(files().EnsurePrivateFolder(At(name)).ok());
+    ASSERT_TRUE(files().CreateDirectories(form_->Join(At(name), "tmp")).ok());
+    Put(form_->Join(At(name), "p_001.jpg"), "the user's own");
+  }
+  Put(form_->Join(At(".stage-copied"), kMadeFolderMark), files().ReadFile(left_mark, 4096).value());
   ASSERT_TRUE(files().CreateDirectories(At("other")).ok());
   Put(At(".stage-file"), "not a folder");
   files().RemoveAbandonedFolders(*output, ".stage-", "tmp");
-  std::vector<std::string> expected = {".stage-file", ".stage-mine", held_name, "other"};
+  std::vector<std::string> expected = {".stage-copied", ".stage-file", ".stage-mine", held_name,
+                                       "other"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(files().ListFolder(form_->root()), expected);
+  for (const std::string name : {".stage-mine", ".stage-copied"}) {
+    EXPECT_EQ(files().ReadFile(form_->Join(At(name), "p_001.jpg"), 64).value(), "the user's own")
+        << name;
+  }
 }
 
 TEST_P(FileSystemContract, APublishedPageReplacesALinkAndNeverWritesThroughIt) {

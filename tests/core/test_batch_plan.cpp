@@ -274,15 +274,17 @@ TEST(BatchPlan, TheLimitsFollowJobsTheMachineTheTimeLimitAndTheDescriptors) {
       {8, 2, 0, 0, 0, 8, 32, true, 0},
       {0, 15, 60, 0, 0, 15, 60, false, 0},  // a time limit is on each input's one run
       {0, 0, 0, 0, 0, 1, 1, false, 0},
-      {0, 15, 0, 1024, 10, 15, 60, true, 1024 - 10 - kDescriptorsKept},
-      {0, 15, 0, 20, 10, 15, 60, true, kDescriptorsPerRun + kDescriptorsPerInput},
+      {0, 15, 0, 1024, 10, 15, 60, true, 1024 - 10 - kDescriptorsKept - 1},
+      {0, 15, 0, 20, 10, 15, 60, true, 2 + 2 + 5},  // room for one run, whatever is held
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.jobs << " " << c.machine_runs << " " << c.open_files);
     ConversionOptions options;
     options.Jobs = c.jobs;
     options.Timeout = c.timeout;
-    const PlanLimits limits = BatchLimits(options, c.machine_runs, c.open_files, c.in_use);
+    const PlanLimits limits =
+        BatchLimits(options, c.machine_runs, c.open_files, c.in_use,
+                    {.per_output_folder = 1, .per_input = 2, .per_child = 2, .transient = 5});
     EXPECT_EQ(limits.runs, c.runs);
     EXPECT_EQ(limits.ready_ahead, c.ahead);
     EXPECT_EQ(limits.may_split, c.may_split);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
 
 namespace pagelark {
@@ -53,6 +54,38 @@ TEST(PosixFileSystem, AppendsOfManyWritersNeverInterleave) {
     at = body + kBody + 1;
   }
   for (int count : seen) EXPECT_EQ(count, 1);
+}
+
+// On a file system whose flock fails (refuse_flock preloaded), a record
+// still goes in whole, unlocked, where the lock is not to be had there
+// (no locks at all); any other failure comes back with its reason.
+TEST(PosixFileSystem, AnAppendWhereFlockFailsWritesTheRecordOrSaysWhy) {
+  testing::TempDir dir;
+  const std::string log = dir / "run.log";
+  testing::WriteFile(log, "an earlier record\n");
+  const struct {
+    const char* why;
+    int error;
+    std::string answer;
+  } cases[] = {
+      {"no locks: ENOLCK", ENOLCK, "ok\n"},
+      {"no locks: EOPNOTSUPP", EOPNOTSUPP, "ok\n"},
+      {"no locks: EINVAL", EINVAL, "ok\n"},
+      {"no locks: ENOSYS", ENOSYS, "ok\n"},
+      {"another failure: EIO", EIO, "0 flock: " + log + ": Input/output error\n"},
+  };
+  std::string expected = "an earlier record\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const testing::Finished appended = testing::RunProgram(
+        {APPEND_RECORD_PATH, log, c.why}, {{"LD_PRELOAD", REFUSE_FLOCK_PATH},
+                                           {"REFUSE_FLOCK_UNDER", dir.path()},
+                                           {"REFUSE_FLOCK_ERRNO", std::to_string(c.error)},
+                                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    EXPECT_EQ(appended.standard_output, c.answer);
+    if (c.answer == "ok\n") expected += std::string(c.why) + "\n";
+    EXPECT_EQ(testing::ReadFile(log), expected);
+  }
 }
 
 }  // namespace

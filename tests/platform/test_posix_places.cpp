@@ -103,6 +103,22 @@ TEST_F(PosixPlacesTest, PrivateBaseFolderAndFontsFolder) {
   EXPECT_EQ(places_.FontsFolder(), dir_ / "b/fonts");
   environment_.variables = {{"XDG_DATA_DIRS", dir_ / "a"}};
   EXPECT_EQ(places_.FontsFolder(), std::nullopt);
+
+  // A fonts folder that is a link is followed to the folder it leads to,
+  // once; a link to a file or to nothing is none, and the next entry counts.
+  testing::MakeDirs(dir_ / "real/fonts");
+  testing::MakeDirs(dir_ / "linked");
+  testing::MakeDirs(dir_ / "to-file");
+  testing::MakeDirs(dir_ / "dangling");
+  WriteFile(dir_ / "a-file", "not fonts");
+  ASSERT_EQ(symlink("../real/fonts", (dir_ / "linked/fonts").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ / "a-file").c_str(), (dir_ / "to-file/fonts").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ / "nothing").c_str(), (dir_ / "dangling/fonts").c_str()), 0);
+  environment_.variables = {{"XDG_DATA_DIRS", dir_ / "linked"}};
+  EXPECT_EQ(places_.FontsFolder(), dir_ / "linked/../real/fonts");
+  environment_.variables = {
+      {"XDG_DATA_DIRS", dir_ / "to-file" + ":" + dir_ / "dangling" + ":" + dir_ / "c"}};
+  EXPECT_EQ(places_.FontsFolder(), dir_ / "c/fonts");
 }
 
 TEST_F(PosixPlacesTest, GhostscriptProgramAndItsFontMaps) {

@@ -304,10 +304,12 @@ bool WindowShows(const std::string& title, const testing::ProgramFixture::Variab
 // Whether the process has a thread of that name: Qt's X connection has a
 // reader thread of its own once it is made.
 bool HasThread(pid_t pid, const std::string& name) {
+  // The process, or a thread of it, may end while it is looked at.
   std::error_code error;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    if (ReadFile(task.path() / "comm") == name + "\n") return true;
+  for (auto task = std::filesystem::directory_iterator(tasks, error);
+       !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
+    if (testing::ReadProcFile(task->path() / "comm") == name + "\n") return true;
   }
   return false;
 }
@@ -392,8 +394,12 @@ TEST_F(DisplayFixture, TheProgramsOwnChecksNeverLeaveABareDisplayWithoutAClient)
 // sessions inherit it: a platform with nothing to connect to, or one that
 // shows nothing, is no display.
 TEST_F(DisplayFixture, AQtPlatformLeftInTheEnvironmentIsNoDisplayByItself) {
+  // linuxfb without a framebuffer and eglfs without a screen start with no
+  // screen at all; vkkhrdisplay shows Vulkan surfaces only; the last is no
+  // platform Qt knows.
   for (const char* platform :
-       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs", "vnc"}) {
+       {"wayland", "xcb", "wayland;xcb", "offscreen", "minimal", "offscreen;xcb", "eglfs", "vnc",
+        "linuxfb", "linuxfb:fb=/dev/fb9", "vkkhrdisplay", "no-such-platform"}) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-x", dir_ / "in/a.pdf"},
           std::vector<std::string>{dir_ / "in/warns.pdf"}, std::vector<std::string>{}}) {

@@ -132,6 +132,34 @@ TEST_F(Faults, LogOnAFullDiskKeepsEveryEarlierRecordWhole) {
   EXPECT_EQ(Run({"-QUIET", "-LOG", "/dev/full", input}, gs + "/bin").exit_code, 0);
 }
 
+// A log, and the output, on a file system whose flock fails as one without
+// locks does (refuse_flock preloaded): the record is written all the same,
+// and the images are made.
+TEST_F(Faults, ALogWhereFlockFailsStillGetsItsRecord) {
+  const std::string gs = InstallStandIn("fake");
+  testing::MakeDirs(dir_ / "nolocks");
+  for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+    SCOPED_TRACE(::testing::Message() << "errno " << error);
+    const std::string input = dir_ / "nolocks/doc.pdf";
+    WriteFile(input, "#!fake-gs\nstderr a warning\\n\npages 1\n");
+    std::filesystem::remove(dir_ / "nolocks/run.log");
+    Variables environment = Environment(gs + "/bin");
+    environment.insert(environment.end(), {{"LD_PRELOAD", REFUSE_FLOCK_PATH},
+                                           {"REFUSE_FLOCK_UNDER", dir_ / "nolocks"},
+                                           {"REFUSE_FLOCK_ERRNO", std::to_string(error)},
+                                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const testing::Finished finished = testing::RunProgram(
+        {PAGELARK_PROGRAM_PATH, "-QUIET", "-LOG", dir_ / "nolocks/run.log", input}, environment);
+    EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+    const std::string log = ReadFile(dir_ / "nolocks/run.log");
+    EXPECT_THAT(log, ::testing::StartsWith("-QUIET -LOG " + dir_ / "nolocks/run.log " + input +
+                                           "\r\n" + input + " の変換中に警告メッセージ"))
+        << log;
+    EXPECT_THAT(log, ::testing::HasSubstr("\na warning\n")) << log;
+    EXPECT_TRUE(Exists(dir_ / "nolocks/doc_001.jpg"));
+  }
+}
+
 TEST_F(Faults, ReadOnlySettingsHiveIsReadAndNeverLost) {
   const std::string gs = InstallStandIn("fake");
   const std::string input = Scripted("a.pdf", "record " + dir_ / "args.txt" + "\npages 1");

@@ -80,6 +80,26 @@ TEST_F(Hardening, ADocumentAimingItsPagesAtStandardOutputWritesNothingThere) {
   }
 }
 
+// A shell that holds descriptors without close-on-exec (a script's own
+// "exec 9>lock") hands them to the program: none of them reaches Ghostscript.
+TEST_F(Hardening, GhostscriptGetsOnlyItsOwnDescriptorsWhateverTheCallerLeftOpen) {
+  const std::string gs = InstallStandIn("fake");
+  const std::string input = dir_ / "in/doc.pdf";
+  WriteFile(input, "#!fake-gs\ndescriptors " + std::string(dir_ / "seen") + "\npages 1\n");
+  for (const std::string jobs : {"1", "4"}) {
+    SCOPED_TRACE("-JOBS " + jobs);
+    std::filesystem::remove(dir_ / "seen");
+    const testing::Finished finished = testing::RunProgram(
+        {"bash", "-c", "exec 7</dev/null 9>\"$1\" 10<&0 251</dev/null; shift; exec \"$0\" \"$@\"",
+         PAGELARK_PROGRAM_PATH, dir_ / "held", "-QUIET", "-LOG", dir_ / "log", "-JOBS", jobs,
+         input},
+        Environment(gs + "/bin"));
+    EXPECT_EQ(finished.exit_code, 0) << ReadFile(dir_ / "log");
+    EXPECT_EQ(ReadFile(dir_ / "seen"), "0 1 2 3\n")
+        << "standard input, output and error, and the input at 3";
+  }
+}
+
 TEST_F(Hardening, AGhostscriptOnARelativePathEntryIsNeverRun) {
   // A project folder with a gs of a made-up higher version, as "bin" on PATH.
   const std::string project = InstallStandIn("project");

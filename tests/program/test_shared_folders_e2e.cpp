@@ -74,7 +74,27 @@ class SharedFolders : public testing::ProgramFixture {
     return swaps;
   }
 
+  // A private folder of owner's at path holding a file and an inner "tmp",
+  // as a staging folder is laid out; what it holds, listed.
+  std::vector<std::string> MakePrivateFolder(const std::string& path,
+                                             const testing::TestUser& owner) {
+    testing::MakeDirs(path + "/tmp");
+    WriteFile(path + "/report.txt", "the owner's own work\n");
+    WriteFile(path + "/tmp/draft.txt", "more of it\n");
+    testing::GiveTo(path, owner);
+    chmod(path.c_str(), 0700);
+    return testing::ListTree(path);
+  }
+
+  // Renames from to to as the attacker, who may rename entries in the folder.
+  void RenameAsAttacker(const std::string& from, const std::string& to) {
+    const testing::Finished renamed =
+        testing::RunProgram(testing::AsUser(*attacker_, {"mv", "-T", from, to}, group_));
+    ASSERT_EQ(renamed.exit_code, 0) << renamed.standard_error;
+  }
+
   std::optional<testing::TestUser> attacker_;
+  std::optional<gid_t> group_;
 };
 
 TEST_F(SharedFolders, RootConvertingInAnotherUsersFolderWritesNothingThroughTheirLinks) {
@@ -134,6 +154,60 @@ TEST_F(SharedFolders, AGroupShareMemberCannotTurnAnotherMembersFileIntoAnImage) 
     CheckWhatTheProgramLeft(share, victim->uid, round);
   }
   EXPECT_GT(Swaps(), 0) << "the swapper took the program's folders away";
+}
+
+// Nothing ties a folder to the program by its name: a member of the share
+// who renames another member's private folders (or root's, in a folder the
+// user owns) to the staging folders' names gets none of them removed.
+TEST_F(SharedFolders, AnotherMembersFolderRenamedLikeALeftoverIsNotRemoved) {
+  std::string why_not;
+  const std::optional<testing::TestUser> victim =
+      testing::EnsureTestUser("pagelark-victim", why_not);
+  if (!victim) GTEST_SKIP() << why_not;
+  group_ =
+      testing::EnsureTestGroup("pagelark-share", {"pagelark-swap", "pagelark-victim"}, why_not);
+  if (!group_) GTEST_SKIP() << why_not;
+  const std::string share = dir_ / "share";
+  testing::MakeDirs(share);
+  std::filesystem::copy_file(testing::SamplePath("sample.pdf"), share + "/doc.pdf");
+  testing::GiveTo(share, *victim);
+  lchown(share.c_str(), attacker_->uid, *group_);
+  chmod(share.c_str(), 02770);
+  testing::GiveTo(dir_ / "home", *victim);
+  testing::GiveTo(dir_ / "run", *victim);
+  const std::vector<std::string> held = MakePrivateFolder(share + "/notes", *victim);
+  // One without the inner folder, as a killed run could leave it too.
+  MakePrivateFolder(share + "/drafts", *victim);
+  std::filesystem::remove_all(share + "/drafts/tmp");
+  const std::vector<std::string> no_inner = testing::ListTree(share + "/drafts");
+  RenameAsAttacker(share + "/notes", share + "/.pagelark-AAAAAA");
+  RenameAsAttacker(share + "/drafts", share + "/.pagelark-BBBBBB");
+
+  const testing::Finished finished = testing::RunProgram(
+      testing::AsUser(*victim, {PAGELARK_PROGRAM_PATH, "-QUIET", "-DPI", "20", share + "/doc.pdf"},
+                      *group_),
+      Environment());
+  EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+  EXPECT_EQ(testing::ListTree(share + "/.pagelark-AAAAAA"), held);
+  EXPECT_EQ(ReadFile(share + "/.pagelark-AAAAAA/report.txt"), "the owner's own work\n");
+  EXPECT_EQ(testing::ListTree(share + "/.pagelark-BBBBBB"), no_inner);
+}
+
+TEST_F(SharedFolders, RootsFolderThatAUserRenamedInTheirHomeIsNotRemoved) {
+  // The attacker's own folder, where root converts a document of theirs.
+  const std::string home = dir_ / "attacker-home";
+  testing::MakeDirs(home);
+  std::filesystem::copy_file(testing::SamplePath("sample.pdf"), home + "/doc.pdf");
+  testing::GiveTo(home, *attacker_);
+  chmod(home.c_str(), 0700);
+  const testing::TestUser root{"root", 0, 0};
+  const std::vector<std::string> held = MakePrivateFolder(home + "/backup", root);
+  RenameAsAttacker(home + "/backup", home + "/.pagelark-CCCCCC");
+
+  const testing::Finished finished = Run({"-QUIET", "-DPI", "20", home + "/doc.pdf"});
+  EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+  EXPECT_EQ(testing::ListTree(home + "/.pagelark-CCCCCC"), held);
+  EXPECT_TRUE(std::filesystem::exists(home + "/doc_001.jpg"));
 }
 
 }  // namespace

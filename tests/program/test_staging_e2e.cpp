@@ -38,7 +38,7 @@ std::vector<std::string> StagingLeft(const std::string& folder) {
 }
 
 bool Alive(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && stat[close + 2] != 'Z';
 }
@@ -212,6 +212,49 @@ TEST_F(Staging, WhatAKilledRunLeftIsRemovedByTheNextRunThereAndNothingElse) {
   EXPECT_EQ(ReadFile(dir_ / "elsewhere/keep.jpg"), "kept");
   EXPECT_TRUE(Exists(dir_ / "elsewhere/tmp"));
   running.Kill();
+}
+
+// A file system mounted at a name like a staging folder's (a tmpfs, or a
+// folder bound there) is another device's: never entered, never emptied.
+TEST_F(Staging, AMountPointNamedLikeALeftoverIsNeverEntered) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  const std::string input = CopySample("sample.pdf", "doc.pdf");
+  const std::string mount_point = dir_ / "in/.pagelark-MOUNTED";
+  testing::MakeDirs(mount_point);
+  testing::MakeDirs(dir_ / "elsewhere");
+  std::string why_not;
+  bool mounted = false;
+  for (const std::vector<std::string>& mount :
+       {std::vector<std::string>{"mount", "-t", "tmpfs", "-o", "mode=0700,size=1m", "tmpfs",
+                                 mount_point},
+        std::vector<std::string>{"mount", "--bind", dir_ / "elsewhere", mount_point}}) {
+    const testing::Finished done = testing::RunProgram(mount);
+    mounted = done.exit_code == 0;
+    if (mounted) break;
+    why_not += mount[1] + ": " + done.standard_error;
+  }
+  if (!mounted) GTEST_SKIP() << "cannot mount here (" << why_not << ")";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { static_cast<void>(testing::RunProgram({"umount", at})); }
+  } unmount{mount_point};
+  // Laid out as a leftover of the program's, with the very mark the
+  // program would have written into it: only its device tells it apart.
+  chmod(mount_point.c_str(), 0700);
+  testing::MakeDirs(mount_point + "/tmp");
+  WriteFile(mount_point + "/keep.jpg", "kept");
+  WriteFile(mount_point + "/tmp/scratch", "kept too");
+  struct stat folder;
+  ASSERT_EQ(stat(mount_point.c_str(), &folder), 0);
+  const std::string mark = mount_point + "/made-by-pagelark";
+  WriteFile(mark, "Pagelark made this folder for one run and removes it: " +
+                      std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "\n");
+  chmod(mark.c_str(), 0400);
+
+  const testing::Finished next = Run({"-QUIET", "-DPI", "20", input});
+  EXPECT_EQ(next.exit_code, 0) << next.standard_error;
+  EXPECT_EQ(ReadFile(mount_point + "/keep.jpg"), "kept");
+  EXPECT_EQ(ReadFile(mount_point + "/tmp/scratch"), "kept too");
 }
 
 TEST_F(Staging, ClosedStandardErrorWritesNothingIntoTheProgramsOwnFiles) {

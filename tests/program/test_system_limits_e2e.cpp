@@ -79,5 +79,46 @@ TEST_F(SystemLimits, AProcessLimitThatRefusesThreadsAndChildrenSlowsTheBatchDown
   }
 }
 
+// Descriptors are a budget like cores: under a low limit the batch runs
+// fewer Ghostscripts and opens fewer inputs ahead, and a start the system
+// refuses for want of one waits for a run to end; every input converts.
+TEST_F(SystemLimits, ALowDescriptorLimitRunsFewerAndConvertsEveryInput) {
+  if (testing::FindOnPath("prlimit").empty()) GTEST_SKIP() << "needs prlimit";
+  const std::string standin = InstallStandIn("gs");
+  std::vector<std::string> inputs;
+  WriteFile(dir_ / "in/long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 5\npdf-pages 40\n");
+  inputs.push_back(dir_ / "in/long.pdf");
+  for (int i = 0; i < 200; ++i) {
+    inputs.push_back(dir_ / ("in/" + std::to_string(i) + ".pdf"));
+    WriteFile(inputs.back(), "#!fake-gs\npages 1\n");
+  }
+  for (const int limit : {20, 32, 64}) {
+    SCOPED_TRACE(limit);
+    std::filesystem::remove(dir_ / "run.log");
+    for (const std::string& name : testing::ListFolder(dir_ / "in")) {
+      if (name.find(".jpg") != std::string::npos) std::filesystem::remove(dir_ / ("in/" + name));
+    }
+    std::vector<std::string> command = {"prlimit",
+                                        "--nofile=" + std::to_string(limit),
+                                        PAGELARK_PROGRAM_PATH,
+                                        "-QUIET",
+                                        "-JOBS",
+                                        "8",
+                                        "-LOG",
+                                        dir_ / "run.log"};
+    command.insert(command.end(), inputs.begin(), inputs.end());
+    const testing::Finished finished = testing::RunProgram(command, Environment(standin + "/bin"));
+    EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+    const std::string log = ReadFile(dir_ / "run.log");
+    EXPECT_EQ(log.find("エラーメッセージ"), std::string::npos) << log.substr(0, 2000);
+    int images = 0;
+    for (const std::string& name : testing::ListFolder(dir_ / "in")) {
+      EXPECT_NE(name.rfind(".pagelark-", 0), 0u) << "left behind: " << name;
+      images += name.find(".jpg") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(images, 240);
+  }
+}
+
 }  // namespace
 }  // namespace pagelark

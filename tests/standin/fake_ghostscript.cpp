@@ -39,6 +39,8 @@
 //                          and TMP), the current folder and the variables
 //                          whose names begin with GS to PATH
 //   check-library          fails (exit 4) unless the -I folder holds a cidfmap
+//   descriptors PATH       writes the numbers of the descriptors it was
+//                          started with (/proc/self/fd), blank-separated, to PATH
 //   span PATH MS           sleeps MS, then appends "START END" (steady clock, ns)
 //                          to PATH: when this run was under way
 //   exit CODE
@@ -73,6 +75,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <dirent.h>
 extern char** environ;
 #endif
 
@@ -416,6 +419,23 @@ int RunScript(int argc, char** argv) {
       // What the program that started us has mapped: which libraries it loaded.
       std::ifstream maps("/proc/" + std::to_string(getppid()) + "/maps", std::ios::binary);
       std::ofstream(FilePath(rest), std::ios::binary) << maps.rdbuf();
+#endif
+    } else if (command == "descriptors") {
+#ifndef _WIN32
+      // Listed before PATH is opened; the listing's own descriptor left out.
+      std::vector<int> open;
+      if (DIR* listing = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(listing)) {
+          if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(listing)) {
+            open.push_back(std::atoi(entry->d_name));
+          }
+        }
+        closedir(listing);
+      }
+      std::sort(open.begin(), open.end());
+      std::string numbers;
+      for (int fd : open) numbers += (numbers.empty() ? "" : " ") + std::to_string(fd);
+      std::ofstream(FilePath(rest), std::ios::binary) << numbers << "\n";
 #endif
     } else if (command == "check-library") {
 #ifdef _WIN32

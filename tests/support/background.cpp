@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -51,12 +52,28 @@ pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms) {
   return 0;
 }
 
+std::string ReadProcFile(const std::string& path) {
+  std::string content;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the end, or a process that ended meanwhile
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::vector<pid_t> children;
+  // Any process listed may end before its stat is read: it is left out.
   for (const std::string& entry : ListFolder("/proc")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
     // "pid (command) state ppid ...": the command may hold blanks and ")".
-    const std::string stat = ReadFile("/proc/" + entry + "/stat");
+    const std::string stat = ReadProcFile("/proc/" + entry + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream fields(stat.substr(close + 2));

@@ -42,9 +42,14 @@ class BackgroundProcess {
 // The processes whose parent is pid.
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
+// A file under /proc of a process that may end meanwhile: what could be
+// read, "" for a process that is gone (its files then fail with ESRCH or
+// are missing), never an exception.
+std::string ReadProcFile(const std::string& path);
+
 // The child of parent that reads path as its input (a Ghostscript, which
 // gets it as descriptor 3), waiting up to timeout_ms for one; 0 for none.
-pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms = 5000);
+pid_t ChildReading(pid_t parent, const std::string& path, int timeout_ms = 30000);
 
 struct DisplayOptions {
   // Runs a real window manager (openbox) on it, framing windows as a desktop

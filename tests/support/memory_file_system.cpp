@@ -188,21 +188,32 @@ Result<std::unique_ptr<HeldFolder>> MemoryFileSystem::HoldFolder(const std::stri
   return std::unique_ptr<HeldFolder>(new MemoryHeldFolder(resolved, nullptr));
 }
 
+namespace {
+
+// As the real forms do: a mark inside each made folder that names it.
+constexpr const char* kMarkName = kMadeFolderMark;
+
+std::string MarkFor(const std::string& folder) { return "made here: " + folder + "\n"; }
+
+}  // namespace
+
 Result<std::unique_ptr<HeldFolder>> MemoryFileSystem::MakeLockedFolder(const HeldFolder& parent,
                                                                        const std::string& prefix,
                                                                        const std::string& inner) {
   Result<std::string> made = MakeUniqueFolder(parent.path(), prefix);
   if (!made.ok()) return made.status();
+  files[*made + "/" + kMarkName] = MarkFor(*made);
   folders.insert(*made + "/" + inner);
   return std::unique_ptr<HeldFolder>(new MemoryHeldFolder(*made, &locked_folders));
 }
 
 void MemoryFileSystem::RemoveAbandonedFolders(const HeldFolder& parent, const std::string& prefix,
-                                              const std::string& inner) {
+                                              const std::string&) {
   for (const std::string& name : ListFolder(parent.path())) {
     const std::string folder = Inside(parent, name);
-    if (name.rfind(prefix, 0) == 0 && IsDirectory(folder) && IsDirectory(folder + "/" + inner) &&
-        !locked_folders.count(folder)) {
+    const auto mark = files.find(folder + "/" + kMarkName);
+    if (name.rfind(prefix, 0) == 0 && IsDirectory(folder) && mark != files.end() &&
+        mark->second == MarkFor(folder) && !links.count(folder) && !locked_folders.count(folder)) {
       static_cast<void>(RemoveTree(folder));  // in memory, it cannot fail here
     }
   }

@@ -49,9 +49,11 @@ void MakeDirs(const std::string& path) { fs::create_directories(path); }
 
 std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
+  // Without exceptions: a folder (a process's under /proc) may go meanwhile.
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.push_back(entry.path().filename().string());
+  for (auto entry = fs::directory_iterator(folder, error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;

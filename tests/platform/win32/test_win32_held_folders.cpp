@@ -94,22 +94,19 @@ TEST_F(HeldFolders, TheCleanerTakesOnlyWhatAKilledRunLeft) {
   std::unique_ptr<HeldFolder> in_use = MakeStaging(*out);
   ASSERT_NE(in_use, nullptr);
   const std::wstring held = Wide(*in_use);
-  // Made, and its maker killed before the inner folder: left for a minute.
+  // Made, and its maker killed before the inner folder: its mark says whose.
   const std::wstring unfinished = Abandoned(*out);
   RemoveDirectoryW((unfinished + L"\\tmp").c_str());
-  const std::wstring unfinished_old = Abandoned(*out);
-  RemoveDirectoryW((unfinished_old + L"\\tmp").c_str());
-  {
-    HANDLE folder = CreateFileW(unfinished_old.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    FILE_BASIC_INFO basic = {};
-    GetFileInformationByHandleEx(folder, FileBasicInfo, &basic, sizeof basic);
-    basic.CreationTime.QuadPart -= 120LL * 10000000;
-    basic.LastWriteTime.QuadPart -= 120LL * 10000000;
-    basic.LastAccessTime.QuadPart = basic.ChangeTime.QuadPart = 0;
-    SetFileInformationByHandle(folder, FileBasicInfo, &basic, sizeof basic);
-    CloseHandle(folder);
+  // This user's own private folders, laid out as a staging folder and
+  // renamed like one (by someone who may rename entries here): no mark, or
+  // a copy of the mark of one the program made.
+  for (const wchar_t* name : {L"out\\.pagelark-mine", L"out\\.pagelark-copied"}) {
+    ASSERT_TRUE(files_.EnsurePrivateFolder(System(dir_ / name)).ok());
+    MakeDirs(dir_ / name + L"\\tmp");
+    WriteFile(dir_ / name + L"\\p_001.png", "the user's own");
   }
+  WriteFile(dir_ / L"out\\.pagelark-copied\\made-by-pagelark",
+            ReadFile(abandoned + L"\\made-by-pagelark"));
   // Open to others: not a folder this program made.
   MakeDirs(dir_ / L"out\\.pagelark-shared\\tmp");
   WriteFile(dir_ / L"out\\.pagelark-shared\\p_001.png", "someone's");
@@ -143,8 +140,9 @@ TEST_F(HeldFolders, TheCleanerTakesOnlyWhatAKilledRunLeft) {
   } cases[] = {
       {"abandoned", abandoned, false},
       {"held by a run", held, true},
-      {"unfinished, new", unfinished, true},
-      {"unfinished, over a minute old", unfinished_old, false},
+      {"unfinished", unfinished, false},
+      {"the user's own, renamed", dir_ / L"out\\.pagelark-mine\\p_001.png", true},
+      {"the user's own with a copied mark", dir_ / L"out\\.pagelark-copied\\p_001.png", true},
       {"open to others", dir_ / L"out\\.pagelark-shared\\p_001.png", true},
       {"another prefix", other_prefix + L"\\p_001.png", true},
       {"a file", dir_ / L"out\\.pagelark-file", true},

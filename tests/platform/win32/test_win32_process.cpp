@@ -194,6 +194,29 @@ TEST_F(ProcessForm, ChildReadsAndWritesOnlyTheNullDevice) {
   EXPECT_EQ(testing::win32::ReadFile(dir / L"output.txt"), "");
 }
 
+// A handle the program holds inheritable (one its own parent handed it,
+// one a library made so) never reaches the child: only the handles the
+// start lists do. The pipe's one writer is the test's: once it closes it,
+// the pipe is broken, unless the child holds a copy.
+TEST_F(ProcessForm, AnInheritableHandleOfTheProgramsStaysOutOfTheChild) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherited, 0));
+  Result<std::unique_ptr<ChildProcess>> child =
+      processes_.Start(StandIn("sleep 20000"), std::move(processes_.CreateErrorPipe()).value());
+  ASSERT_TRUE(child.ok()) << child.reason();
+  CloseHandle(write_end);
+  DWORD waiting = 0;
+  const BOOL peeked = PeekNamedPipe(read_end, nullptr, 0, nullptr, &waiting, nullptr);
+  const DWORD error = GetLastError();
+  (*child)->Terminate();
+  (*child)->Finish();
+  CloseHandle(read_end);
+  EXPECT_FALSE(peeked) << "the child holds the program's pipe";
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
 // The child reads the file that was opened, under the name the handle
 // device gives it, even after another file has taken the name (or, where
 // the system opens the name again to give the child a handle of its own, as
