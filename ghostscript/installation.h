@@ -3,13 +3,16 @@
 // then prepared in the work folder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/status.h"
+#include "ghostscript/font_names.h"
 #include "ghostscript/work_folder.h"
 #include "platform/file_system.h"
+#include "platform/installed_fonts.h"
 #include "platform/places.h"
 #include "platform/registry.h"
 
@@ -19,6 +22,9 @@ struct LookupServices {
   FileSystem& files;
   Registry& registry;
   const Places& places;
+  // The installed fonts, for the Japanese names the installation's map
+  // does not define; none: they stay undefined.
+  const InstalledFonts* fonts = nullptr;
 };
 
 // The folders and variables one Ghostscript run is given.
@@ -39,6 +45,11 @@ struct GhostscriptSetup {
   WorkFolder work_folder;  // held until RemoveWorkFolder; its notice says why
                            // the shared one could not be used
   std::vector<std::string> temporary_variables;
+  // What the maps of its runs define, which its font messages are judged
+  // by (FontNamesInUse) until RemoveWorkFolder.
+  std::shared_ptr<const FontNames> font_names;
+  // The Japanese names its map leaves undefined (PreparedFontMap).
+  std::vector<std::string> undefined_fonts;
 
   GhostscriptFolders Folders() const {
     return {program, work_folder.path, fonts_folder, temporary_variables};
