@@ -55,7 +55,7 @@ bool ConverterApp::InitInstance(const std::vector<std::string>& arguments) {
 
   // Ghostscript is looked for before anything the command line says is tested.
   Result<GhostscriptSetup, LookupFailure> setup =
-      LocateGhostscript({services.files, services.registry, services.places});
+      LocateGhostscript({services.files, services.registry, services.places, services.fonts});
   if (!setup.ok()) {
     services.diagnostics << "pagelark: " << setup.reason() << "\n";
     if (setup.status().problem == LookupProblem::kNoWorkFolder) {

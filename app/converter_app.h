@@ -13,6 +13,7 @@
 #include "base/code_page.h"
 #include "core/conversion_options.h"
 #include "platform/file_system.h"
+#include "platform/installed_fonts.h"
 #include "platform/machine.h"
 #include "platform/places.h"
 #include "platform/process.h"
@@ -60,6 +61,9 @@ struct AppServices {
   // The memory new work can have now (bytes, 0 unknown), read before each
   // run starts beside others; empty when it cannot be read.
   std::function<std::uint64_t()> available_memory = {};
+  // The installed fonts, for the Japanese names Ghostscript's map lacks;
+  // none where the fonts folder serves (Windows).
+  const InstalledFonts* fonts = nullptr;
 };
 
 class ConverterApp {

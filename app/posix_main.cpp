@@ -18,6 +18,7 @@
 #include "platform/fallback_window_system.h"
 #include "platform/posix/display_probe.h"
 #include "platform/posix/file_registry.h"
+#include "platform/posix/fontconfig_fonts.h"
 #include "platform/posix/machine_capacity.h"
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
@@ -91,12 +92,14 @@ int main(int argc, char** argv) {
   FileRegistry registry(files, places.UserSettingsHive(), places.MachineSettingsHive(),
                         places.DiscoverGhostscript());
 
+  const FontconfigFonts fonts;
+
   const Result<std::string> current = files.CurrentDirectory();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ConverterApp app({files, processes, windows, registry, places,
                     PathContext{places.path_style(), current.ok() ? *current : ""},
                     ActiveCodePage(), ShellJoin(arguments), std::cerr, &std::cout,
-                    ReadMachineCapacity(), &terminal, AvailableMemory});
+                    ReadMachineCapacity(), &terminal, AvailableMemory, &fonts});
   app.InitInstance(arguments);
   if (const int signal_number = CaughtTerminationSignal(); signal_number != 0) {
     // The batch stopped and cleaned up; end by the signal, as the caller

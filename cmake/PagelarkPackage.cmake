@@ -40,13 +40,15 @@ texts are Japanese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the program and its module link, from dpkg-shlibdeps; and
-# the Ghostscript it runs.
+# The libraries the program and its module link, from dpkg-shlibdeps; the
+# Ghostscript it runs; a Japanese Mincho and Gothic, which its dialogs'
+# texts and its documents' Japanese fonts need (IPA's, or any package that
+# provides Debian's virtual Mincho and Gothic).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ghostscript)
-# The Japanese fonts its documents and dialogs ask for; Qt's own texts in
-# Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, fonts-ipafont-mincho | fonts-japanese-mincho, \
+fonts-ipafont-gothic | fonts-japanese-gothic")
+# Qt's own texts in Japanese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Control files and folders with the modes Debian's tools give them.

@@ -106,7 +106,8 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
                                      .no_warn = context.options.NoWarn,
                                      .timeout_seconds = context.options.Timeout,
                                      .code_page = context.code_page,
-                                     .texts = context.texts};
+                                     .texts = context.texts,
+                                     .font_names = context.folders.font_names.get()};
   const auto publish = [&](const GhostscriptCommand& command) {
     return PublishPages(context.files, *staging, command, context.options.Format,
                         context.paths.style);
@@ -124,7 +125,8 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
                                        {.files = context.files,
                                         .staging = *staging,
                                         .format = context.options.Format,
-                                        .share = share});
+                                        .share = share,
+                                        .font_names = context.folders.font_names.get()});
     if (!split.parts.empty()) {
       // Each part's pages under their document page numbers, in order; the
       // first page that cannot be placed ends it, as for one run.

@@ -1,9 +1,24 @@
 #include "core/report.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "ghostscript/readable_names.h"
+
 namespace pagelark {
+
+namespace {
+
+// Ghostscript's text as the report shows it: its Shift_JIS names readable
+// where the code page is UTF-8.
+CapturedText Readable(CapturedText text, const ReportTexts& texts) {
+  if (!texts.shift_jis_names_as_utf8) return text;
+  const std::optional<std::string> converted = ShiftJisWordsAsUtf8(text.view());
+  return converted ? CapturedText::Copy(*converted) : std::move(text);
+}
+
+}  // namespace
 
 ReportTexts ReportTexts::ForSystem() {
   return {
@@ -23,6 +38,7 @@ ReportTexts ReportTexts::ForSystem() {
       Utf8ToSystem("変換を中断しました\n"),
       Utf8ToSystem("制限時間 ("),
       Utf8ToSystem(" 秒) を過ぎたため変換を中断しました\n"),
+      ActiveCodePage() == CodePage::kUtf8,
   };
 }
 
@@ -41,7 +57,7 @@ void AppendTimedOutBlock(ComposedReport& report, std::string_view input, Capture
   report.Append(input);
   report.Append(texts.error_header);
   report.Append(kHyphenLine);
-  report.Append(std::move(captured));
+  report.Append(Readable(std::move(captured), texts));
   if (!ends_line) report.Append("\n");
   report.Append(texts.timed_out_body);
   report.Append(std::to_string(seconds));
@@ -66,7 +82,7 @@ bool AppendRunBlock(ComposedReport& report, RunOutcome run, bool no_warn,
   report.Append(run.input);
   report.Append(succeeded ? texts.warning_header : texts.error_header);
   report.Append(kHyphenLine);
-  report.Append(std::move(run.captured));
+  report.Append(Readable(std::move(run.captured), texts));
   if (no_image || cut_off || not_placed || signalled || not_started) {
     if (!ends_line) report.Append("\n");
     if (not_started) {

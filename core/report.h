@@ -28,6 +28,9 @@ struct ReportTexts {
   std::string interrupted_body;     // the program was asked to end before this input was done
   std::string timed_out_body;       // "制限時間 (", then the seconds and timed_out_end
   std::string timed_out_end;        // " 秒) を過ぎたため変換を中断しました\n"
+  // Shift_JIS names in Ghostscript's text are shown as UTF-8 (a UTF-8 code
+  // page: ShiftJisWordsAsUtf8).
+  bool shift_jis_names_as_utf8 = false;
   // The UTF-8 texts converted for the active code page.
   static ReportTexts ForSystem();
 };

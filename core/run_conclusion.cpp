@@ -27,7 +27,8 @@ InputResult ConcludeRun(CaptureResult capture, const Published& published,
       return result;
     case RunEnd::kTimedOut:
       // Ended like a run asked to end: nothing published, what it said kept.
-      capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
+      capture.text.Truncate(
+          RemoveProgressChatter(capture.text.data(), capture.text.size(), context.font_names));
       AppendTimedOutBlock(result.block, context.input, ShowZeroBytes(std::move(capture.text)),
                           context.timeout_seconds, context.texts);
       result.succeeded = false;
@@ -43,7 +44,8 @@ InputResult ConcludeRun(CaptureResult capture, const Published& published,
   result.wrote_images = published.any_page;
   // Judged on the run's own words, all of them, before anything is left out.
   const bool page_may_be_wrong = SaysAPageMayBeWrong(capture.text.view(), context.code_page);
-  capture.text.Truncate(RemoveProgressChatter(capture.text.data(), capture.text.size()));
+  capture.text.Truncate(
+      RemoveProgressChatter(capture.text.data(), capture.text.size(), context.font_names));
   result.succeeded = AppendRunBlock(result.block,
                                     {.input = context.input,
                                      .exited_with_zero = capture.succeeded(),

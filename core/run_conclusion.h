@@ -18,6 +18,8 @@ struct ConclusionContext {
   int timeout_seconds = 0;
   CodePage code_page = CodePage::kUtf8;
   const ReportTexts& texts;
+  // The run's font maps, for its font messages; null for none known.
+  const FontNames* font_names = nullptr;
 };
 
 // Whether a run that ended so has its staged pages published: only a run

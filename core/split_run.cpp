@@ -42,8 +42,8 @@ class RangeTally {
   bool all_trusted_ = true;
 };
 
-bool SaysSomething(CapturedText& text) {
-  return RemoveProgressChatter(text.data(), text.size()) != 0;
+bool SaysSomething(CapturedText& text, const FontNames* names) {
+  return RemoveProgressChatter(text.data(), text.size(), names) != 0;
 }
 
 // A range beside the whole run. Its last page may be lowered while it runs,
@@ -70,7 +70,8 @@ class SplitRun {
         command_(command),
         split_(split),
         held_(split.share.processes),
-        started_(std::chrono::steady_clock::now()) {}
+        started_(std::chrono::steady_clock::now()),
+        reader_(split.font_names) {}
   ~SplitRun() { StopRanges(); }
 
   // RunnerServices::still_wanted of the whole run.
@@ -120,7 +121,7 @@ void SplitRun::RunRange(RangePart& range) {
   SpawnRequest range_request = request_;
   range_request.arguments = range.command.arguments;
   NoMessageBoxes quiet;
-  PdfRunReader reader;
+  PdfRunReader reader(split_.font_names);
   bool reached_cut = false;
   CaptureResult capture =
       RunAndCapture(range_request, {.processes = services_.processes,
@@ -141,7 +142,7 @@ void SplitRun::RunRange(RangePart& range) {
       RangeTrusted({.end = capture.end,
                     .reached_its_cut = reached_cut && capture.end == RunEnd::kCancelled,
                     .exit_code = capture.exit_code,
-                    .said_something = SaysSomething(capture.text),
+                    .said_something = SaysSomething(capture.text, split_.font_names),
                     .staged_whole = staged.whole,
                     .staged_cut_off = staged.cut_off,
                     .expected_pages = judged.last_page - judged.first_page + 1});

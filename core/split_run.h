@@ -31,6 +31,8 @@ struct SplitServices {
   std::int32_t format;
   // The Ghostscripts held, offered and given back, as the input's share says.
   const RunShare& share;
+  // The runs' font maps, for their font messages; null for none known.
+  const FontNames* font_names = nullptr;
 };
 
 // Runs request, the whole document (command), with whole_services, and the

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ghostscript/font_map.h"
+#include "ghostscript/font_messages.h"
 #include "platform/system_text.h"
 
 namespace pagelark {
@@ -14,6 +15,22 @@ namespace {
 constexpr std::size_t kVersionNameCapacity = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The PDF interpreter's map of simple fonts, "Fontmap.GS", from the first
+// of the folders where the installation keeps its cidfmap that has one;
+// empty when none does.
+std::string ReadFontmapGs(FileSystem& files, const Places& places, const std::string& folder,
+                          const std::string& version) {
+  for (const std::string& candidate : places.FontMapCandidates(folder, version)) {
+    const std::size_t separator = candidate.find_last_of("/\\");
+    if (separator == std::string::npos) continue;
+    const std::string fontmap = candidate.substr(0, separator + 1) + "Fontmap.GS";
+    if (!files.IsRegularFile(fontmap)) continue;
+    Result<std::string> text = files.ReadFile(fontmap);
+    if (text.ok()) return *text;
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -110,9 +127,9 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
                           setup.folder);
   }
 
-  if (const Result<std::string, FontMapFailure> map =
-          PrepareFontMap(files, places, setup.folder, setup.version, setup.work_folder.path);
-      !map.ok()) {
+  const Result<PreparedFontMap, FontMapFailure> map = PrepareFontMap(
+      files, places, setup.folder, setup.version, setup.work_folder.path, services.fonts);
+  if (!map.ok()) {
     if (map.status().problem == FontMapProblem::kNotWritten) {
       return LookupFailure{LookupProblem::kNoWorkFolder,
                            Utf8ToSystem("フォントマップを作業フォルダ ") + setup.work_folder.path +
@@ -121,6 +138,10 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
     return no_ghostscript("Ghostscript " + best_name +
                           Utf8ToSystem(" のフォントマップ (cidfmap) を読めません"));
   }
+  setup.undefined_fonts = map->undefined;
+  setup.font_names = std::make_shared<const FontNames>(FontNames::Read(
+      map->content, ReadFontmapGs(files, places, setup.folder, setup.version), setup.fonts_folder,
+      [&files](const std::string& path) { return files.ResolveLinks(path); }));
   return setup;
 }
 

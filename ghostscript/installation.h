@@ -3,13 +3,16 @@
 // then prepared in the work folder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/status.h"
+#include "ghostscript/font_names.h"
 #include "ghostscript/work_folder.h"
 #include "platform/file_system.h"
+#include "platform/installed_fonts.h"
 #include "platform/places.h"
 #include "platform/registry.h"
 
@@ -19,6 +22,9 @@ struct LookupServices {
   FileSystem& files;
   Registry& registry;
   const Places& places;
+  // The installed fonts, for the Japanese names the installation's map
+  // does not define; none: they stay undefined.
+  const InstalledFonts* fonts = nullptr;
 };
 
 // The folders and variables one Ghostscript run is given.
@@ -28,6 +34,9 @@ struct GhostscriptFolders {
   std::string fonts;    // handed to Ghostscript as its font path
   // The variables that name a child's temporary folder.
   std::vector<std::string> temporary_variables;
+  // What the runs' font maps define, for judging their font messages; null
+  // for none known.
+  std::shared_ptr<const FontNames> font_names;
 };
 
 // What the lookup found.
@@ -39,9 +48,13 @@ struct GhostscriptSetup {
   WorkFolder work_folder;  // held until RemoveWorkFolder; its notice says why
                            // the shared one could not be used
   std::vector<std::string> temporary_variables;
+  // What the maps of its runs define, which their font messages are judged by.
+  std::shared_ptr<const FontNames> font_names;
+  // The Japanese names its map leaves undefined (PreparedFontMap).
+  std::vector<std::string> undefined_fonts;
 
   GhostscriptFolders Folders() const {
-    return {program, work_folder.path, fonts_folder, temporary_variables};
+    return {program, work_folder.path, fonts_folder, temporary_variables, font_names};
   }
 };
 

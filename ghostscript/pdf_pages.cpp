@@ -38,8 +38,6 @@ void ForCompleteLines(std::string_view text, Each each) {
   }
 }
 
-bool OnlyChatter(std::string_view text) { return WithoutProgressChatter(text).empty(); }
-
 }  // namespace
 
 bool GhostscriptRunsAsPdf(std::string_view start) {
@@ -52,6 +50,10 @@ bool GhostscriptRunsAsPdf(std::string_view start) {
   const std::size_t header = window.find("%PDF-");
   return header != std::string_view::npos &&
          window.substr(0, header).find("%!PS") == std::string_view::npos;
+}
+
+bool PdfRunReader::OnlyChatter(std::string_view text) const {
+  return WithoutProgressChatter(text, names_).empty();
 }
 
 void PdfRunReader::Read(std::string_view said) {
@@ -68,9 +70,9 @@ void PdfRunReader::Read(std::string_view said) {
     if (count_ == Count::kNotYet) {
       int pages = 0;
       if (line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart && line.back() == '.' &&
-          ParseCount(line.substr(kAnnouncementStart.size(),
-                                 line.size() - kAnnouncementStart.size() - 1),
-                     pages) &&
+          ParseCount(
+              line.substr(kAnnouncementStart.size(), line.size() - kAnnouncementStart.size() - 1),
+              pages) &&
           pages >= 1) {
         // The banner is told by its place at the start: what came before
         // is read again as a whole.

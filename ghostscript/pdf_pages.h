@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "ghostscript/font_names.h"
+
 namespace pagelark {
 
 // How many bytes from a file's start GhostscriptRunsAsPdf needs to see.
@@ -26,6 +28,9 @@ bool GhostscriptRunsAsPdf(std::string_view start);
 // page begins, with the document's own numbers. Only whole lines are read.
 class PdfRunReader {
  public:
+  // names: the run's font maps, for telling font chatter from warnings.
+  explicit PdfRunReader(const FontNames* names = nullptr) : names_(names) {}
+
   enum class Count {
     kNotYet,         // nothing but Ghostscript's banner so far
     kAnnounced,      // pages() is the count, with only the banner before it
@@ -44,6 +49,9 @@ class PdfRunReader {
   int last_page_begun() const { return last_page_; }
 
  private:
+  bool OnlyChatter(std::string_view text) const;
+
+  const FontNames* names_;
   std::size_t read_ = 0;  // bytes of whole lines read
   Count count_ = Count::kNotYet;
   int pages_ = 0;

@@ -1,6 +1,9 @@
 #include "ghostscript/progress_chatter.h"
 
 #include <cstring>
+#include <vector>
+
+#include "ghostscript/font_messages.h"
 
 namespace pagelark {
 
@@ -46,22 +49,33 @@ bool IsProgressLine(std::string_view line) {
   }
   // "Page 3"
   if (StartsWith(line, "Page ")) return IsNumber(line.substr(5));
-  // "Loading font Helvetica (or substitute) from /usr/share/...",
-  // "Loading CIDFont NAME (or substitute) from ...",
-  // "Loading NimbusSans-Bold font from /usr/share/...... 4384456 ... 1 done."
-  if (StartsWith(line, "Loading ")) {
-    return line.find(" (or substitute) from ") != std::string_view::npos ||
-           (line.find(" font from ") != std::string_view::npos && EndsWith(line, " done."));
+  return false;
+}
+
+// The places a font search looked, kept in the text until its outcome
+// says whether they go: where each begins there, and its length.
+struct HeldStep {
+  std::size_t at;
+  std::size_t length;  // without its line end
+};
+
+// The held steps stay: each one Ghostscript misreported is mended from the
+// step after it.
+void KeepSteps(char* text, std::vector<HeldStep>& steps) {
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    MendFontResourcePath(text + steps[i].at, steps[i].length,
+                         std::string_view(text + steps[i + 1].at, steps[i + 1].length));
   }
-  return line == "Querying operating system for font files...";
+  steps.clear();
 }
 
 }  // namespace
 
-std::size_t RemoveProgressChatter(char* text, std::size_t length) {
+std::size_t RemoveProgressChatter(char* text, std::size_t length, const FontNames* names) {
   const std::string_view captured(text, length);
   std::size_t kept = 0;
   bool in_banner = false;
+  std::vector<HeldStep> steps;
   for (std::size_t start = 0; start < captured.size();) {
     const std::size_t end = captured.find('\n', start);
     const bool complete = end != std::string_view::npos;
@@ -69,28 +83,43 @@ std::size_t RemoveProgressChatter(char* text, std::size_t length) {
     std::string_view line = captured.substr(start, next - start);
     if (EndsWith(line, "\n")) line.remove_suffix(1);
     if (EndsWith(line, "\r")) line.remove_suffix(1);
+    const std::size_t line_length = line.size();
     bool dropped = false;
+    bool step = false;
     if (start == 0 && complete && IsBannerTitle(line)) {
       in_banner = dropped = true;
     } else if (in_banner && complete && IsBannerLine(line)) {
       dropped = true;
     } else {
       in_banner = false;
-      dropped = complete && IsProgressLine(line);
+      const FontLine font = complete ? ClassifyFontLine(line, names) : FontLine::kOther;
+      if (font == FontLine::kFound) {
+        // The search found the font: the places it looked first go too.
+        if (!steps.empty()) kept = steps.front().at;
+        steps.clear();
+        dropped = true;
+      } else if (font == FontLine::kSearchStep) {
+        step = true;
+      } else {
+        dropped = complete && (font == FontLine::kSearching || IsProgressLine(line));
+        if (!dropped) KeepSteps(text, steps);
+      }
     }
     // Kept bytes move down over dropped ones; they never overtake the reader.
     if (!dropped) {
+      if (step) steps.push_back({kept, line_length});
       if (kept != start) std::memmove(text + kept, text + start, next - start);
       kept += next - start;
     }
     start = next;
   }
+  KeepSteps(text, steps);
   return kept;
 }
 
-std::string WithoutProgressChatter(std::string_view captured) {
+std::string WithoutProgressChatter(std::string_view captured, const FontNames* names) {
   std::string copy(captured);
-  copy.resize(RemoveProgressChatter(copy.data(), copy.size()));
+  copy.resize(RemoveProgressChatter(copy.data(), copy.size(), names));
   return copy;
 }
 

@@ -2,6 +2,7 @@
 // are UTF-8 in the source and converted here where the locale differs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,8 @@ CodePage ActiveCodePage();
 // Bytes that cannot be converted become "?".
 std::string Utf8ToSystem(std::string_view utf8);
 std::string SystemToUtf8(std::string_view text);
+// Shift_JIS (code page 932) bytes as UTF-8; nullopt when they are not
+// Shift_JIS whole.
+std::optional<std::string> ShiftJisToUtf8(std::string_view text);
 
 }  // namespace pagelark

@@ -8,7 +8,7 @@ packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   qt6-base-dev libgl-dev libxcb1-dev
-  ghostscript fonts-ipafont
+  ghostscript fonts-ipafont fonts-dejavu-core fontconfig libfontconfig-dev
   xvfb xauth xdotool x11-utils openbox strace
   qt6-translations-l10n
   clang libclang-rt-dev

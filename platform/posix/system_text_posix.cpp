@@ -48,6 +48,23 @@ std::string Convert(std::string_view text, const char* to, const char* from) {
 
 }  // namespace
 
+std::optional<std::string> ShiftJisToUtf8(std::string_view text) {
+  iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string input(text);
+  std::string out(input.size() * 3 + 4, '\0');
+  char* in_ptr = input.data();
+  std::size_t in_left = input.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t result = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(converter);
+  // Three bytes of UTF-8 hold any character of one or two Shift_JIS bytes.
+  if (result == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
 CodePage ActiveCodePage() {
   const std::string codeset = Codeset();
   // The C locale's ASCII cannot hold the program's texts at all; its bytes

@@ -33,4 +33,15 @@ std::string SystemToUtf8(std::string_view text) {
   return win32::WideToUtf8(win32::SystemToWideLossy(text));
 }
 
+std::optional<std::string> ShiftJisToUtf8(std::string_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int length =
+      ::MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+  return win32::WideToUtf8(wide);
+}
+
 }  // namespace pagelark

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "ghostscript/font_alias_block.h"
+#include "ghostscript/font_messages.h"
 #include "ghostscript/installation.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/temp_dir.h"
@@ -368,6 +371,59 @@ TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) 
             0u)
       << setup.reason();
   EXPECT_TRUE(files.IsDirectory("/run/user/7/pagelark/Pagelark")) << "kept for the next run";
+}
+
+// Installed fonts that answer for the families given, and count the asks.
+class FakeFonts : public InstalledFonts {
+ public:
+  std::optional<InstalledFont> Pick(const FontRequest& request) const override {
+    asked.push_back(request.families.front() + "," + request.families.back() + ":" +
+                    request.language);
+    const auto found = fonts.find(request.families.front());
+    if (found == fonts.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, InstalledFont> fonts;
+  mutable std::vector<std::string> asked;
+};
+
+TEST(LocateInMemory, TheJapaneseNamesTheMapLacksGetTheInstalledFonts) {
+  testing::MemoryFileSystem files;
+  files.Put("/opt/gs/bin/gs", "");
+  files.executables.insert("/opt/gs/bin/gs");
+  // The map defines MS-Gothic itself, as a user may have made it.
+  const std::string own = "/MS-Gothic << /FileType /TrueType /Path (/own/gothic.ttf) >> ;";
+  files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", own);
+  ASSERT_TRUE(files.CreateDirectories("/run/user/7").ok());
+  ASSERT_TRUE(files.CreateDirectories("/usr/share/fonts").ok());
+  testing::MapEnvironment environment;
+  environment.variables = {{"PATH", "/usr/bin:/opt/gs/bin"}, {"XDG_RUNTIME_DIR", "/run/user/7"}};
+  const PosixPlaces places(environment, files, "/etc");
+  FileRegistry registry(files, "/home/u/settings.reg", "/etc/pagelark/machine.reg",
+                        places.DiscoverGhostscript());
+  FakeFonts fonts;
+  fonts.fonts["MS Mincho"] = {"/fonts/IPA (Mincho).ttc", 2, "IPAMincho"};
+  fonts.fonts["MS PMincho"] = {"/fonts/ipamp.ttf", 0, "IPAPMincho"};
+
+  Result<GhostscriptSetup, LookupFailure> setup =
+      LocateGhostscript({files, registry, places, &fonts});
+  ASSERT_TRUE(setup.ok()) << setup.reason();
+  EXPECT_EQ(fonts.asked, (std::vector<std::string>{"MS Mincho,serif:ja", "MS PMincho,serif:ja",
+                                                   "MS PGothic,sans-serif:ja"}));
+  // Behind the block, so that the source and the block stay as they were.
+  EXPECT_EQ(files.files["/run/user/7/pagelark/Pagelark/cidfmap"],
+            own + FontAliasBlock() +
+                "/MS-Mincho << /FileType /TrueType /Path (/fonts/IPA \\(Mincho\\).ttc) "
+                "/SubfontID 2 /CSI [(Japan1) 6] >> ;\r\n"
+                "/MS-PMincho << /FileType /TrueType /Path (/fonts/ipamp.ttf) /SubfontID 0 "
+                "/CSI [(Japan1) 6] >> ;\r\n");
+  EXPECT_EQ(setup->undefined_fonts, std::vector<std::string>{"MS-PGothic"});
+  // The runs' messages are judged by these maps.
+  ASSERT_NE(setup->font_names, nullptr);
+  EXPECT_EQ(setup->Folders().font_names, setup->font_names);
+  EXPECT_TRUE(
+      setup->font_names->IsOwnCidFontFile("\x82l\x82r\x96\xBE\x92\xA9", "/fonts/IPA (Mincho).ttc"));
+  EXPECT_TRUE(RemoveWorkFolder(files, *setup).ok());
 }
 
 }  // namespace

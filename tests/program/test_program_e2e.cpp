@@ -346,5 +346,32 @@ TEST_F(ProgramOnScreen, TwoDroppedFilesAreConverted) {
   }
 }
 
+TEST_F(ProgramOnScreen, CleanJapaneseDocumentsConvertWithoutAWindow) {
+  if (access("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf", R_OK) != 0) {
+    GTEST_SKIP() << "needs fonts-ipafont";
+  }
+  // PostScript naming "ＭＳ明朝" and "ＭＳ ゴシック", a PDF naming MS-Mincho:
+  // Ghostscript says what it loaded and which folder it scanned, and that
+  // is all. A report would open a window nobody closes here.
+  std::filesystem::copy_file(testing::FixturePath("fonts/mincho-by-name.ps"),
+                             dir_ / "in/mincho.ps");
+  std::filesystem::copy_file(testing::FixturePath("fonts/gothic-by-name.ps"),
+                             dir_ / "in/gothic.ps");
+  std::filesystem::copy_file(testing::FixturePath("japanese-reference.pdf"),
+                             dir_ / "in/japanese.pdf");
+  testing::BackgroundProcess program(
+      {PAGELARK_PROGRAM_PATH, "-LOG", dir_ / "run.log", "-FORMAT", "png", "-DPI", "30",
+       dir_ / "in/mincho.ps", dir_ / "in/gothic.ps", dir_ / "in/japanese.pdf"},
+      ScreenEnvironment(), -1, dir_ / "program.log");
+  EXPECT_EQ(program.Wait(60000), 0) << ReadFile(dir_ / "program.log");
+  for (const char* image : {"mincho_001.png", "gothic_001.png", "japanese_001.png"}) {
+    EXPECT_TRUE(Exists(dir_ / (std::string("in/") + image))) << image;
+  }
+  // The log's record is the command line alone.
+  const std::string log = ReadFile(dir_ / "run.log");
+  EXPECT_EQ(log.find("Loading"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Scanning"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace pagelark

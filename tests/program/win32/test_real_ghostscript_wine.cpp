@@ -192,6 +192,32 @@ TEST_F(RealGhostscript, JapaneseFontNamesWithTheOutputOnAnotherDrive) {
   EXPECT_TRUE(image == reference) << "the page differs from the Linux one";
 }
 
+// Clean Japanese documents, the fonts in the fonts folder: Ghostscript says
+// it scanned the folder ("Scanning C:\\windows\\Fonts for fonts... 2 files, 2
+// scanned, 2 new fonts.") and loaded a TrueType font for each CID font
+// ("Loading a TT font from C:/windows/Fonts/ipam.ttf to emulate a CID font
+// MS-Mincho ... Done."), and the PDF interpreter the map's own file: no
+// block, and so no report window, which would hold the program until it
+// was ended.
+TEST_F(RealGhostscript, CleanJapaneseDocumentsGiveNoBlockAndNoWindow) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+  if (!InstallJapaneseFonts()) GTEST_SKIP() << "needs fonts-ipafont on the host";
+  WriteFile(In(L"names.ps"), kNamesPage);
+  Copy("tests/data/fonts/mincho-by-name.ps", L"mincho.ps");
+  Copy("tests/data/japanese-name.pdf", L"aliased.pdf");
+  Copy("tests/data/japanese-reference.pdf", L"reference.pdf");
+  HANDLE program = Start({L"-format", L"png", L"-dpi", L"30", L"-log", L"run.log", L"names.ps",
+                          L"mincho.ps", L"aliased.pdf", L"reference.pdf"});
+  const DWORD exit_code = Finish(program, 180000);
+  const std::string log = ReadFile(In(L"run.log"));
+  EXPECT_EQ(exit_code, 0u) << FromSystem(log);
+  EXPECT_EQ(log.find("===="), std::string::npos) << FromSystem(log);
+  for (const wchar_t* image :
+       {L"names_001.png", L"mincho_001.png", L"aliased_001.png", L"reference_001.png"}) {
+    EXPECT_TRUE(Exists(In(image))) << Utf8(image);
+  }
+}
+
 // Ghostscript gets the work folder under a Japanese %TEMP% whose bytes
 // hold 0x5C, as UTF-16 arguments; the program's own names (input, output,
 // images) hold them too.
