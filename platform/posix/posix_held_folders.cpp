@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_held_folder.h"
+#include "platform/posix/unique_fd.h"
 
 namespace pagelark {
 
@@ -36,14 +38,33 @@ std::string Inside(const HeldFolder& folder, const std::string& name) {
 }
 
 // Six characters that no guess finds: from the kernel's random source.
-std::string RandomSuffix() {
+// Six letters nobody can guess, or why the system gave none: getrandom,
+// else /dev/urandom (a kernel without getrandom), never waiting for ever.
+Result<std::string> RandomSuffix() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[6];
   std::size_t got = 0;
-  while (got < sizeof bytes) {
+  int error = 0;
+  for (int tries = 0; got < sizeof bytes && tries < 100; ++tries) {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      error = errno;
+      break;
+    }
+  }
+  if (got < sizeof bytes) {
+    UniqueFd urandom(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+    while (urandom.valid() && got < sizeof bytes) {
+      const ssize_t n = ::read(urandom.get(), bytes + got, sizeof bytes - got);
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+  }
+  if (got < sizeof bytes) {
+    return Status::Error(std::string("getrandom: ") + std::strerror(error != 0 ? error : EIO));
   }
   std::string suffix;
   for (unsigned char byte : bytes) suffix += kLetters[byte % (sizeof kLetters - 1)];
@@ -159,7 +180,9 @@ Result<std::unique_ptr<HeldFolder>> PosixFileSystem::MakeLockedFolder(const Held
   const int parent_fd = Posix(parent).fd();
   std::string name;
   for (int attempt = 0;; ++attempt) {
-    name = prefix + RandomSuffix();
+    const Result<std::string> suffix = RandomSuffix();
+    if (!suffix.ok()) return suffix.status();
+    name = prefix + *suffix;
     if (::mkdirat(parent_fd, name.c_str(), 0700) == 0) break;
     if (errno != EEXIST || attempt == 100) return ErrnoStatus("mkdir", Inside(parent, name));
   }
