@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/batch_progress.h"
+
 namespace pagelark {
 
 class BatchDisplay {
@@ -17,6 +19,11 @@ class BatchDisplay {
   virtual void StartingInput(int index, int count, const std::string& name) = 0;
   // Dispatches pending window messages, holding close and quit requests.
   virtual void Pump() = 0;
+  // How far the batch has got; told a few times a second at most.
+  virtual void Progress(const BatchProgress& /*progress*/) {}
+  // Whether the user asked, since the notice was shown, for the batch to
+  // stop; asked after every pump.
+  virtual bool StopRequested() { return false; }
   // The notice goes away; close and quit requests held meanwhile go through.
   virtual void HideProgress() = 0;
   // Shows the report and returns when the user has closed it, or soon

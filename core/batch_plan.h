@@ -72,6 +72,8 @@ class BatchPlan {
   std::optional<StartDecision> NextStart(bool memory_allows);
   // The input can take no more Ghostscripts than it holds.
   void OffersClosed(std::size_t index) { inputs_[index].open_for_offers = false; }
+  // Whether it may still be offered more.
+  bool OpenForOffers(std::size_t index) const { return inputs_[index].open_for_offers; }
   // The system refused a start (no thread, process or descriptor to be
   // had): no more Ghostscripts at once than are under way now, and the
   // input waits for one of them to end.

@@ -1,12 +1,15 @@
 #include "core/conversion_job.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "core/batch_plan.h"
+#include "core/batch_progress.h"
 #include "core/batch_report.h"
 #include "core/input_run.h"
 #include "core/output_folders.h"
@@ -19,6 +22,9 @@
 namespace pagelark {
 
 namespace {
+
+// How often the notice is told of the batch's progress at most.
+constexpr std::chrono::milliseconds kProgressShownEvery{250};
 
 // Carries out the batch's plan (batch_plan.h): inputs made ready on this
 // thread, each run on a thread of its own that shows nothing and hands back
@@ -42,7 +48,8 @@ class BatchRun {
         results_(options_.Files.size()),
         workers_(options_.Files.size()),
         offers_(options_.Files.size()),
-        told_(options_.Files.size(), false) {}
+        told_(options_.Files.size(), false),
+        tally_(options_.Files.size()) {}
   ~BatchRun() {
     for (std::thread& worker : workers_) {
       if (worker.joinable()) worker.join();
@@ -58,6 +65,9 @@ class BatchRun {
   void Take(WorkerEvent event);
   // The notice names inputs in input order: the first one not done yet.
   void TellInputsInOrder();
+  // The notice's progress, when it changed, a few times a second at most;
+  // now: also when it told too lately (an input is done).
+  void ShowProgress(bool now);
   bool MemoryAllows() const {
     if (!services_.available_memory) return true;
     const std::uint64_t available = services_.available_memory();
@@ -91,6 +101,13 @@ class BatchRun {
   std::size_t first_untold_ = 0;
   WorkerInbox inbox_;
   bool interrupted_ = false;
+  bool stopped_ = false;  // by the user, from the notice
+  // Set when the user stops the batch; every run checks it.
+  std::atomic<bool> stop_{false};
+  ProgressTally tally_;
+  const std::chrono::steady_clock::time_point started_at_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point shown_at_{};
+  std::optional<BatchProgress> shown_;
 };
 
 void BatchRun::MakeReady(std::size_t index) {
@@ -98,6 +115,7 @@ void BatchRun::MakeReady(std::size_t index) {
   const auto done = [&](InputResult result) {
     results_[index] = std::move(result);
     plan_.MadeReady(index, std::nullopt);
+    tally_.Done(index);
   };
   if (Status length = CheckInputLength(input, services_.paths); !input.empty() && !length.ok()) {
     // A name no file can have: said so, and a failure, not a missing file.
@@ -139,20 +157,27 @@ void BatchRun::Start(const StartDecision& decision) {
     results_[index] = FailedInput(
         options_.Files[index], texts_.same_names_body + options_.Files[decision.earlier], texts_);
     runs_[index].reset();
+    tally_.Done(index);
     return;
   }
   if (decision.kind == StartDecision::Kind::kOffer) {
     offers_[index]->Add(decision.processes);
     return;
   }
-  offers_[index] = std::make_unique<Offers>();
+  // Only a PDF that may be shared out is offered more.
+  if (plan_.OpenForOffers(index)) offers_[index] = std::make_unique<Offers>();
   RunShare share{
       .may_hand_back = !plan_.LastTry(index),
       .processes = decision.processes,
       .give_back = [this,
                     index](int unused) { inbox_.Post({.index = index, .gave_back = unused}); },
       .offers = offers_[index].get(),
-      .close_offers = [this, index] { inbox_.Post({.index = index, .offers_closed = true}); }};
+      .close_offers = [this, index] { inbox_.Post({.index = index, .offers_closed = true}); },
+      .progress =
+          [this, index](int known, int done) {
+            inbox_.Post({.index = index, .pages_known = known, .pages_done = done});
+          },
+      .stop = &stop_};
   const PreparedRun& run = *runs_[index];
   const auto carry_out = [this, index, &run](const RunShare& share) {
     inbox_.Post({.index = index, .finished = CarryOut(run, context_, share)});
@@ -181,6 +206,7 @@ void BatchRun::Take(WorkerEvent event) {
   if (!event.finished) {
     plan_.GaveBack(index, event.gave_back);
     if (event.offers_closed) plan_.OffersClosed(index);
+    if (event.pages_known >= 0) tally_.Pages(index, event.pages_known, event.pages_done);
     return;
   }
   if (workers_[index].joinable()) workers_[index].join();
@@ -195,6 +221,7 @@ void BatchRun::Take(WorkerEvent event) {
   }
   if (result.end == InputEnd::kInterrupted) interrupted_ = true;
   plan_.Finished(index, result.wrote_images);
+  if (result.end == InputEnd::kConcluded) tally_.Done(index);
   runs_[index].reset();  // the input's descriptor, no longer needed
   offers_[index].reset();
   results_[index] = std::move(result);
@@ -212,6 +239,16 @@ void BatchRun::TellInputsInOrder() {
     }
     if (!plan_.Done(first_untold_)) return;
   }
+}
+
+void BatchRun::ShowProgress(bool now) {
+  const auto at = std::chrono::steady_clock::now();
+  if (!now && at - shown_at_ < kProgressShownEvery) return;
+  const BatchProgress progress = tally_.Now(at - started_at_);
+  if (shown_ && *shown_ == progress) return;
+  shown_ = progress;
+  shown_at_ = at;
+  display_.Progress(progress);
 }
 
 Status BatchRun::WriteLog(const ComposedReport& report) {
@@ -249,15 +286,27 @@ BatchResult BatchRun::Run() {
     if (plan_.running() == 0 && (plan_.done() || interrupted_)) break;
     // With nothing under way the next input can start at once.
     if (plan_.running() == 0) continue;
-    for (WorkerEvent& event : inbox_.Take(kWaitSlice)) Take(std::move(event));
+    bool finished = false;
+    for (WorkerEvent& event : inbox_.Take(kWaitSlice)) {
+      finished = finished || event.finished.has_value();
+      Take(std::move(event));
+    }
+    ShowProgress(finished);
     // The window system's messages, while any child runs.
     if (plan_.running() > 0) display_.Pump();
+    if (!stopped_ && display_.StopRequested()) {
+      // As on a request to end the program: the runs under way end, and
+      // nothing more starts.
+      stopped_ = interrupted_ = true;
+      stop_ = true;
+    }
   }
+  ShowProgress(true);
 
   BatchVerdict verdict =
       ComposeBatchReport(std::move(results_), options_.Files, interrupted_, texts_);
   ComposedReport& report = verdict.report;
-  bool asked_to_end = interrupted_;
+  bool asked_to_end = interrupted_ && !stopped_;
 
   // The conversions are over: close and quit requests held meanwhile go
   // through now, and the report's own window closes as it should.
@@ -266,7 +315,8 @@ BatchResult BatchRun::Run() {
     report.ConvertToCrLf();
     // Asked to end, the program opens no window and waits for nobody: the
     // report is for the program's caller to print.
-    if (!interrupted_) {
+    // Stopped by the user, it opens: the person is there to read it.
+    if (!interrupted_ || (stopped_ && !services_.processes.TerminationRequested())) {
       display_.ShowReport(report.Joined(),
                           [this] { return !services_.processes.TerminationRequested(); });
       asked_to_end = services_.processes.TerminationRequested();
@@ -277,6 +327,7 @@ BatchResult BatchRun::Run() {
           .report = std::move(report),
           .interrupted = interrupted_,
           .asked_to_end = asked_to_end,
+          .stopped = stopped_ && !asked_to_end,
           .log_failure = logged.ok() ? "" : logged.reason()};
 }
 

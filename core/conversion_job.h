@@ -55,6 +55,9 @@ struct BatchResult {
   // The program was asked to end, during the runs or while the report was
   // shown (which then closed); the log record was written first.
   bool asked_to_end = false;
+  // The user stopped the batch from its notice: ended as on a request to
+  // end, but the report was shown.
+  bool stopped = false;
   // Why the log record could not be written (opened, locked, written whole);
   // empty when it was, or none was asked for. The result is the same.
   std::string log_failure;

@@ -1,5 +1,8 @@
 #include "core/input_run.h"
 
+#include <algorithm>
+
+#include "core/progress_throttle.h"
 #include "core/run_conclusion.h"
 #include "core/runner.h"
 #include "core/split_run.h"
@@ -101,7 +104,8 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
                                 .message_boxes = boxes,
                                 .pump_pending = share.pump,
                                 .hand_back_refused_start = share.may_hand_back,
-                                .time_limit = std::chrono::seconds(context.options.Timeout)};
+                                .time_limit = std::chrono::seconds(context.options.Timeout),
+                                .stop = share.stop};
   const ConclusionContext conclusion{.input = run.input,
                                      .no_warn = context.options.NoWarn,
                                      .timeout_seconds = context.options.Timeout,
@@ -117,7 +121,16 @@ InputResult CarryOut(const PreparedRun& run, const RunContext& context, const Ru
   if ((share.processes <= 1 && share.offers == nullptr) || !run.runs_as_pdf) {
     if (share.processes > 1) share.give_back(share.processes - 1);
     share.close_offers();
-    CaptureResult capture = RunAndCapture(request, services);
+    // How far it has got, by what it says of its pages.
+    PdfRunReader reader(context.folders.font_names.get());
+    ProgressThrottle progress(share.progress);
+    RunnerServices told = services;
+    told.still_wanted = [&](std::string_view said) {
+      reader.Read(said);
+      progress.Offer(reader.announced_pages(), std::max(reader.last_page_begun() - 1, 0));
+      return true;
+    };
+    CaptureResult capture = RunAndCapture(request, told);
     const Published published = PublishesPages(capture.end) ? publish(run.command) : Published();
     result = ConcludeRun(std::move(capture), published, conclusion);
   } else {

@@ -107,6 +107,11 @@ struct RunShare {
   Offers* offers = nullptr;
   // Told once the input can take no more offers.
   std::function<void()> close_offers = [] {};
+  // Told, now and then, of the page count its runs announced (0 for none
+  // yet) and the pages they have done; on the run's own thread.
+  std::function<void(int known, int done)> progress = [](int, int) {};
+  // Set when the user stops the batch: every run of the input ends.
+  const std::atomic<bool>* stop = nullptr;
   // Dispatches the display's messages between waits: only for a run on
   // the batch's own thread.
   std::function<void()> pump = [] {};

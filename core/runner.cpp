@@ -61,7 +61,8 @@ CaptureResult RunAndCapture(const SpawnRequest& request, const RunnerServices& s
   };
   RunEnd ended_by_program = RunEnd::kExited;
   for (WaitOutcome outcome; (outcome = child.Wait(slice())) != WaitOutcome::kEnded;) {
-    if (outcome == WaitOutcome::kInterrupted) {
+    if (outcome == WaitOutcome::kInterrupted ||
+        (services.stop != nullptr && services.stop->load())) {
       ended_by_program = RunEnd::kInterrupted;
     } else if (limited && std::chrono::steady_clock::now() >= deadline) {
       ended_by_program = RunEnd::kTimedOut;

@@ -2,6 +2,7 @@
 // system dispatch its messages while it waits.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -32,6 +33,9 @@ struct RunnerServices {
   std::function<bool(std::string_view said)> still_wanted = {};
   // How long one slice may last at most.
   std::chrono::milliseconds slice = kWaitSlice;
+  // Set from another thread when the user stops the batch: the child is
+  // ended as on a request to end the program (kInterrupted).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // How a child's run ended. Only kExited and kSignalled are the child's own
@@ -41,7 +45,8 @@ enum class RunEnd {
   kSignalled,      // by a signal the program did not send (killed, out of memory)
   kNotStarted,     // it could not be started: start_failure says why
   kRefusedForNow,  // its start was refused for now and handed back (see RunnerServices)
-  kInterrupted,    // the program was asked to end while it ran; it was ended
+  kInterrupted,    // the program was asked to end, or the batch was stopped, while it
+                   // ran; it was ended
   kTimedOut,       // it ran past the time limit and was ended
   kCancelled,      // its work was no longer wanted (still_wanted) and it was ended
 };

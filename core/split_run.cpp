@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/progress_throttle.h"
 #include "core/range_rule.h"
 #include "ghostscript/pdf_pages.h"
 #include "ghostscript/progress_chatter.h"
@@ -71,7 +72,8 @@ class SplitRun {
         split_(split),
         held_(split.share.processes),
         started_(std::chrono::steady_clock::now()),
-        reader_(split.font_names) {}
+        reader_(split.font_names),
+        progress_(split.share.progress) {}
   ~SplitRun() { StopRanges(); }
 
   // RunnerServices::still_wanted of the whole run.
@@ -99,6 +101,8 @@ class SplitRun {
   }
   // Ranges for up to cores more Ghostscripts; those it cannot use go back.
   void Carve(int cores);
+  // The pages the parts have done, the pages before the one each is on.
+  int PagesDone() const;
   void RunRange(RangePart& range);
 
   const SpawnRequest& request_;
@@ -113,6 +117,7 @@ class SplitRun {
   int whole_last_ = 0;  // the whole run's own part: pages 1 to this
   bool parts_used_ = false;
   RangeTally tally_;
+  ProgressThrottle progress_;
   std::atomic<bool> stop_ranges_{false};
   std::vector<std::unique_ptr<RangePart>> ranges_;
 };
@@ -134,7 +139,8 @@ void SplitRun::RunRange(RangePart& range) {
                                           reached_cut = reader.last_page_begun() > range.last;
                                           return !reached_cut;
                                         },
-                                    .slice = kSplitSlice});
+                                    .slice = kSplitSlice,
+                                    .stop = split_.share.stop});
   GhostscriptCommand judged = range.command;
   judged.last_page = range.last;
   const StagedCount staged = CountStagedPages(split_.files, split_.staging, judged, split_.format);
@@ -202,8 +208,22 @@ void SplitRun::Carve(int cores) {
   if (commands.empty() && cores > 0) split_.share.close_offers();
 }
 
+int SplitRun::PagesDone() const {
+  int done = std::clamp(reader_.last_page_begun() - 1, 0, whole_last_ > 0 ? whole_last_ : 0);
+  for (const std::unique_ptr<RangePart>& range : ranges_) {
+    const int last = range->last;
+    done += range->ended ? last - range->command.first_page + 1
+                         : std::clamp(range->begun - range->command.first_page, 0,
+                                      last - range->command.first_page + 1);
+  }
+  return done;
+}
+
 bool SplitRun::StillWanted(std::string_view said) {
   reader_.Read(said);
+  progress_.Offer(reader_.announced_pages(), phase_ == Phase::kSplit
+                                                 ? PagesDone()
+                                                 : std::max(reader_.last_page_begun() - 1, 0));
   const int offered = split_.share.offers != nullptr ? split_.share.offers->Take() : 0;
   held_ += offered;
   switch (phase_) {

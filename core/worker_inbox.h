@@ -19,6 +19,10 @@ struct WorkerEvent {
   int gave_back = 0;
   // It can take no more offered Ghostscripts.
   bool offers_closed = false;
+  // Its runs' page count as announced (0 for none yet) and pages done;
+  // -1: not told in this event.
+  int pages_known = -1;
+  int pages_done = 0;
   // The input's conversion is over.
   std::optional<InputResult> finished;
 };

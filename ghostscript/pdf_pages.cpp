@@ -67,13 +67,17 @@ void PdfRunReader::Read(std::string_view said) {
       if (page > last_page_) last_page_ = page;
       return true;
     }
+    int pages = 0;
+    const bool announcement =
+        announced_ == 0 && line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart &&
+        line.back() == '.' &&
+        ParseCount(line.substr(kAnnouncementStart.size(),
+                               line.size() - kAnnouncementStart.size() - 1),
+                   pages) &&
+        pages >= 1;
+    if (announcement) announced_ = pages;
     if (count_ == Count::kNotYet) {
-      int pages = 0;
-      if (line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart && line.back() == '.' &&
-          ParseCount(
-              line.substr(kAnnouncementStart.size(), line.size() - kAnnouncementStart.size() - 1),
-              pages) &&
-          pages >= 1) {
+      if (announcement) {
         // The banner is told by its place at the start: what came before
         // is read again as a whole.
         const bool clean = OnlyChatter(said.substr(0, read_ + start));
@@ -82,6 +86,7 @@ void PdfRunReader::Read(std::string_view said) {
       }
       return true;
     }
+    if (announcement) return true;
     if (!OnlyChatter(std::string(line) + "\n")) said_more_ = true;
     return true;
   });

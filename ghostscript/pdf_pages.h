@@ -42,6 +42,8 @@ class PdfRunReader {
 
   Count count() const { return count_; }
   int pages() const { return pages_; }
+  // The count as announced, whatever came before it; 0 until then.
+  int announced_pages() const { return announced_; }
   // Whether any line since the count is neither progress nor chatter.
   bool said_more() const { return said_more_; }
   // The highest page begun ("Page N"), 0 for none. Once a run has begun
@@ -55,6 +57,7 @@ class PdfRunReader {
   std::size_t read_ = 0;  // bytes of whole lines read
   Count count_ = Count::kNotYet;
   int pages_ = 0;
+  int announced_ = 0;
   bool said_more_ = false;
   int last_page_ = 0;
 };

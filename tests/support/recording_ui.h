@@ -38,6 +38,11 @@ class RecordingDisplay : public BatchDisplay {
                      name);
   }
   void Pump() override { events.push_back("pump"); }
+  void Progress(const BatchProgress& progress) override { progress_shown.push_back(progress); }
+  bool StopRequested() override {
+    if (stop_when && !stop_asked && stop_when()) stop_asked = true;
+    return stop_asked;
+  }
   void HideProgress() override { events.push_back("hide"); }
   void ShowReport(const std::string& report, const std::function<bool()>& still_wanted) override {
     events.push_back("report");
@@ -49,6 +54,11 @@ class RecordingDisplay : public BatchDisplay {
   std::function<void()> while_report_shown;
   // What still_wanted said once the report was up.
   std::vector<bool> report_still_wanted;
+  // The progress the notice was told, in order.
+  std::vector<BatchProgress> progress_shown;
+  // Asked after each pump: true once the user is to press the stop button.
+  std::function<bool()> stop_when;
+  bool stop_asked = false;
   std::vector<std::string> events;
   std::vector<std::string> reports;
 };
