@@ -2,15 +2,19 @@
 # display with a window manager for their windows, and a fresh Wine prefix
 # in code page 932 (Japanese, as the program's users) with the template
 # font mapped to an installed Japanese one and web pages opened by nobody.
+# The prefix is 32-bit Windows unless win64 is asked for (64-bit Windows,
+# whose 32-bit programs run beside its 64-bit ones, as on most machines).
 #
-#   wine_session_start PREFIX   # exports WINEPREFIX, DISPLAY, ...
-#   wine_session_end            # the window manager, Wine and the display
+#   wine_session_start PREFIX [win32|win64]   # exports WINEPREFIX, DISPLAY, ...
+#   wine_session_end                          # the window manager, Wine and the display
 
 wine_session_xvfb=
 wine_session_openbox=
 
 wine_session_start() {
   export WINEPREFIX=$1
+  # With wine64 installed a new prefix would be 64-bit: say which.
+  export WINEARCH=${2:-win32}
   export WINEDEBUG=-all
   # No Mono or Gecko installer prompts; no menu entries for shortcuts in
   # the user's own desktop menus.
