@@ -234,6 +234,11 @@ TEST_F(RealGhostscript, NoticeWithAJapaneseTemporaryFolderIsCodePageText) {
   EXPECT_EQ(ran.output.rfind(expected, 0), 0u) << FromSystem(ran.output);
   EXPECT_EQ(ran.output.find('?'), std::string::npos) << FromSystem(ran.output);
   EXPECT_EQ(ToSystem(FromSystem(ran.output)), ran.output) << "not code page text";
+  // Why, in Japanese, the folder named once.
+  const std::string notice = FromSystem(ran.output);
+  EXPECT_NE(notice.find(" を使います: フォルダではありません\r\n"), std::string::npos) << notice;
+  const std::string shared = Utf8(temp) + "\\Pagelark";
+  EXPECT_EQ(notice.find(shared, notice.find(shared) + 1), std::string::npos) << notice;
 }
 
 TEST_F(RealGhostscript, FileThatIsNoPdfFailsWithGhostscriptsReport) {
