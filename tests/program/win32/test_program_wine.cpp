@@ -107,6 +107,29 @@ TEST_F(PagelarkExe, SlashesAndMixedSeparatorsMeanWhatBackslashesMean) {
       << log;
 }
 
+// A network share written with "/" where Windows takes one: the images
+// beside the input on the share, in an -OUTPUT folder there, and in the
+// stored folder written "//localhost/...". (On the command line an
+// argument that begins with "/" is an option, as the design has it.)
+TEST_F(PagelarkExe, NetworkPathsWithSlashes) {
+  MakeDirs(dir_ / L"shared");
+  const std::wstring share = MapShare(dir_ / L"shared", L"pagelark");
+  if (share.empty()) GTEST_SKIP() << "no share could be made";
+  WriteFile(share + L"\\x.pdf", "#!fake-gs\npages 1\n");
+  const Ran beside = Run({L"-quiet", L"-format", L"png", share + L"/x.pdf"});
+  const Ran output =
+      Run({L"-quiet", L"-format", L"png", L"-output", share + L"/out/", share + L"/x.pdf"});
+  SetStringValue(HKEY_CURRENT_USER, kSettingsKey, L"OUTPUT", WithSlashes(share) + L"/stored");
+  const Ran stored = Run({L"-quiet", L"-format", L"png", share + L"\\x.pdf"});
+  UnmapShare(L"pagelark");
+  EXPECT_EQ(beside.exit_code, 0u) << FromSystem(beside.output);
+  EXPECT_EQ(output.exit_code, 0u) << FromSystem(output.output);
+  EXPECT_EQ(stored.exit_code, 0u) << FromSystem(stored.output);
+  EXPECT_TRUE(Exists(dir_ / L"shared\\x_001.png"));
+  EXPECT_TRUE(Exists(dir_ / L"shared\\out\\x_001.png"));
+  EXPECT_TRUE(Exists(dir_ / L"shared\\stored\\x_001.png"));
+}
+
 TEST_F(PagelarkExe, StoredFolderWithSlashes) {
   Input(L"a.pdf", "pages 1");
   const std::wstring output = WithSlashes(dir_ / L"stored\\img");
