@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -56,7 +57,11 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   for (const std::string& entry : ListFolder("/proc")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
     // "pid (command) state ppid ...": the command may hold blanks and ")".
-    const std::string stat = ReadFile("/proc/" + entry + "/stat");
+    // A process of the machine's that ends meanwhile reads as nothing (its
+    // read fails with ESRCH, which the stream takes, not the test).
+    std::ifstream file("/proc/" + entry + "/stat");
+    std::string stat;
+    std::getline(file, stat);
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream fields(stat.substr(close + 2));
