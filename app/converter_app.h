@@ -32,8 +32,8 @@ enum ExitCodes : std::int32_t {
 inline constexpr const char* kStartupErrorCaption = "起動エラー";
 inline constexpr const char* kBadParametersMessage = "起動パラメータの書式が間違っています";
 inline constexpr const char* kGhostscriptMissingMessage =
-    "GPL Ghostscript(32bit) がインストールされていません。\n"
-    "GPL Ghostscript(32bit) をインストールして下さい。\n"
+    "GPL Ghostscript(32bit/64bit) がインストールされていません。\n"
+    "GPL Ghostscript(32bit/64bit) をインストールして下さい。\n"
     "(GPL Ghostscript の Web ページを開きます)";
 
 struct AppServices {

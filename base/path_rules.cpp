@@ -11,12 +11,24 @@ CodePage windows_path_code_page = CodePage::kSingleByte;
 
 bool HasDriveLetter(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
+// A "\\?\" path goes to the file system as it is written: there Windows
+// takes no "/" for a separator.
+bool IsVerbatim(PathStyle style, std::string_view path) {
+  return style == PathStyle::Windows && path.substr(0, 4) == "\\\\?\\";
+}
+
+// The two separators that begin a network path ("\\server", "//server").
+bool HasNetworkStart(PathStyle style, std::string_view path) {
+  return style == PathStyle::Windows && IsSeparatorAt(style, path, 0) &&
+         IsSeparatorAt(style, path, 1);
+}
+
 // Length of the root prefix that canonicalisation never touches.
 std::size_t RootLength(PathStyle style, std::string_view path) {
   if (style == PathStyle::Posix) return !path.empty() && path[0] == '/' ? 1 : 0;
-  if (HasDriveLetter(path)) return path.size() >= 3 && path[2] == '\\' ? 3 : 2;
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return 2;
-  return !path.empty() && path[0] == '\\' ? 1 : 0;
+  if (HasDriveLetter(path)) return IsSeparatorAt(style, path, 2) ? 3 : 2;
+  if (HasNetworkStart(style, path)) return 2;
+  return IsSeparatorAt(style, path, 0) ? 1 : 0;
 }
 
 bool HasDoubleByteCharacters(PathStyle style) {
@@ -60,10 +72,13 @@ std::size_t LongestComponent(PathStyle style, std::string_view path) {
 
 char PathSeparator(PathStyle style) { return style == PathStyle::Posix ? '/' : '\\'; }
 
-bool IsPathSeparator(PathStyle style, char c) { return c == PathSeparator(style); }
+bool IsPathSeparator(PathStyle style, char c) {
+  return c == PathSeparator(style) || (style == PathStyle::Windows && c == '/');
+}
 
 bool IsSeparatorAt(PathStyle style, std::string_view path, std::size_t index) {
   if (index >= path.size() || !IsPathSeparator(style, path[index])) return false;
+  if (path[index] == '/' && IsVerbatim(style, path)) return false;
   if (!HasDoubleByteCharacters(style)) return true;
   // A second byte is known only by reading the characters from the start.
   std::size_t i = 0;
@@ -76,12 +91,12 @@ bool IsSeparatorAt(PathStyle style, std::string_view path, std::size_t index) {
 bool IsAbsolutePath(PathStyle style, std::string_view path) {
   if (path.empty()) return false;
   if (style == PathStyle::Posix) return path[0] == '/';
-  return path[0] == '\\' || HasDriveLetter(path);
+  return IsSeparatorAt(style, path, 0) || HasDriveLetter(path);
 }
 
 bool IsRootPath(PathStyle style, std::string_view path) {
   return !path.empty() && RootLength(style, path) == path.size() &&
-         (style == PathStyle::Posix || path != "\\\\");
+         !(path.size() == 2 && HasNetworkStart(style, path));
 }
 
 std::string JoinPath(PathStyle style, std::string_view folder, std::string_view name) {
@@ -168,12 +183,15 @@ std::string RemoveExtension(std::string_view file_name) {
 std::string NameForComparison(PathStyle style, std::string_view name) {
   std::string folded(name);
   if (style != PathStyle::Windows) return folded;
+  const bool verbatim = IsVerbatim(style, name);
   for (std::size_t i = 0; i < folded.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(folded[i]);
     if (HasDoubleByteCharacters(style) && IsLeadByte(windows_path_code_page, byte)) {
       ++i;  // the second byte is part of the character
     } else if (byte >= 'A' && byte <= 'Z') {
       folded[i] = static_cast<char>(byte - 'A' + 'a');
+    } else if (byte == '/' && !verbatim) {
+      folded[i] = '\\';
     }
   }
   return folded;

@@ -33,17 +33,21 @@ constexpr std::size_t MaxNameLength(PathStyle /*style*/) { return 255; }
 // The longest component of a path.
 std::size_t LongestComponent(PathStyle style, std::string_view path);
 
+// The separator the program writes: "/" on POSIX, "\" on Windows.
 char PathSeparator(PathStyle style);
+// Windows takes "/" for "\" as well (but not in a "\\?\" path, which
+// IsSeparatorAt knows), so a path a user writes with either, or both, reads
+// the same.
 bool IsPathSeparator(PathStyle style, char c);
 // Whether the byte at index of path is a separator, not the second byte of
 // a double-byte character.
 bool IsSeparatorAt(PathStyle style, std::string_view path, std::size_t index);
 
-// POSIX: begins with "/". Windows: begins with a backslash or has a colon as
+// POSIX: begins with "/". Windows: begins with a separator or has a colon as
 // its second character. The empty path is relative.
 bool IsAbsolutePath(PathStyle style, std::string_view path);
 
-// "/" on POSIX; "X:\", "X:" and "\" on Windows.
+// "/" on POSIX; "X:\", "X:/", "X:", "\" and "/" on Windows.
 bool IsRootPath(PathStyle style, std::string_view path);
 
 // folder and name with exactly one separator between them.

@@ -128,4 +128,15 @@ class [[nodiscard]] Result {
   std::optional<E> error_;
 };
 
+// The reason without the "PATH: " it begins with, for a message that names
+// the path itself (the platform's reasons begin so): each path shown once.
+inline std::string WithoutPath(const std::string& path, const std::string& reason) {
+  const std::string named = path + ": ";
+  return reason.rfind(named, 0) == 0 ? reason.substr(named.size()) : reason;
+}
+// "PATH: why", the path named once.
+inline std::string NamedReason(const std::string& path, const std::string& reason) {
+  return path + ": " + WithoutPath(path, reason);
+}
+
 }  // namespace pagelark

@@ -83,7 +83,7 @@ Published PublishPages(FileSystem& files, const StagingFolder& staging,
     if (Status moved = files.RenameBetween(staging.folder(), staged, staging.output(),
                                            command.PageName(document_page));
         !moved.ok()) {
-      published.not_placed = command.PageFile(document_page, style) + ": " + moved.reason();
+      published.not_placed = NamedReason(command.PageFile(document_page, style), moved.reason());
       break;
     }
   }

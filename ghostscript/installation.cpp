@@ -88,26 +88,38 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
   }
   setup.fonts_folder = *fonts;
 
-  Result<RegistryKeyPtr> key = services.registry.Open(RegRoot::kLocalMachine, kGhostscriptKeyPath);
-  if (!key.ok()) {
-    return no_ghostscript(Utf8ToSystem("Ghostscript が" + places.InstallationsOrigin()));
-  }
-
+  // The same key in each view of the machine's keys, the 32-bit one first:
+  // the highest version of them all, and of equal ones the first found,
+  // so a 32-bit Ghostscript stays the choice beside a 64-bit one of the
+  // same version.
+  std::vector<RegistryKeyPtr> keys;
   std::string best_name;
+  RegView best_view = RegView::k32Bit;
+  RegistryKey* best_key = nullptr;
   double best_version = 0.0;
-  for (const std::string& name : (*key)->Subkeys()) {
-    if (name.size() + 1 > kVersionNameCapacity) break;
-    const double version = ParseVersionNumber(name);
-    if (version > best_version) {
-      best_version = version;
-      best_name = name;
+  for (const RegView view : services.registry.MachineViews()) {
+    Result<RegistryKeyPtr> key = services.registry.OpenMachineKey(kGhostscriptKeyPath, view);
+    if (!key.ok()) continue;
+    keys.push_back(std::move(key).value());
+    for (const std::string& name : keys.back()->Subkeys()) {
+      if (name.size() + 1 > kVersionNameCapacity) break;
+      const double version = ParseVersionNumber(name);
+      if (version > best_version) {
+        best_version = version;
+        best_name = name;
+        best_view = view;
+        best_key = keys.back().get();
+      }
     }
   }
-  if (best_name.empty()) {
+  if (keys.empty()) {
+    return no_ghostscript(Utf8ToSystem("Ghostscript が" + places.InstallationsOrigin()));
+  }
+  if (best_key == nullptr) {
     return no_ghostscript(Utf8ToSystem("バージョン番号の読める Ghostscript が登録されていません"));
   }
 
-  Result<RegistryKeyPtr> subkey = (*key)->OpenSubkey(best_name);
+  Result<RegistryKeyPtr> subkey = best_key->OpenSubkey(best_name);
   if (!subkey.ok()) {
     return no_ghostscript("Ghostscript " + best_name + Utf8ToSystem(" の登録を開けません"));
   }
@@ -119,7 +131,8 @@ Result<GhostscriptSetup, LookupFailure> LocateGhostscript(const LookupServices& 
   }
   setup.folder = std::string(folder->bytes.c_str());
   setup.version = best_name;
-  setup.program = places.GhostscriptProgram(setup.folder);
+  setup.view = best_view;
+  setup.program = places.GhostscriptProgramIn(setup.folder, best_view);
   // A relative folder would name a program of whatever the current folder is.
   if (!IsAbsolutePath(places.path_style(), setup.program)) {
     return no_ghostscript("Ghostscript " + best_name +

@@ -1,6 +1,7 @@
 // Finding what a Ghostscript run needs: the work folder, the fonts folder,
-// and the installed Ghostscript with the highest version, whose font map is
-// then prepared in the work folder.
+// and the installed Ghostscript with the highest version (in any view of
+// the machine's keys: a 64-bit Ghostscript on 64-bit Windows too), whose
+// font map is then prepared in the work folder.
 #pragma once
 
 #include <memory>
@@ -41,8 +42,9 @@ struct GhostscriptFolders {
 
 // What the lookup found.
 struct GhostscriptSetup {
-  std::string folder;   // the installation folder, as registered
-  std::string version;  // the name of its version subkey
+  std::string folder;              // the installation folder, as registered
+  std::string version;             // the name of its version subkey
+  RegView view = RegView::k32Bit;  // the view of the machine's keys it was found in
   std::string program;
   std::string fonts_folder;
   WorkFolder work_folder;  // held until RemoveWorkFolder; its notice says why

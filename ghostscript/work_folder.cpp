@@ -63,15 +63,15 @@ Result<WorkFolder> OpenWorkFolder(FileSystem& files, const Places& places) {
   // What is not ours is refused, never followed or changed; this run goes
   // on in a folder of its own, and says why.
   Result<WorkFolder> own = OpenOwnWorkFolder(files, places);
+  const std::string shared_path =
+      JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName);
   if (!own.ok()) {
-    return Status::Error(
-        JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName) + " (" +
-        shared.reason() + "), " + places.TemporaryFolder() + " (" + own.reason() + ")");
+    return Status::Error(NamedReason(shared_path, shared.reason()) + Utf8ToSystem("、") +
+                         NamedReason(places.TemporaryFolder(), own.reason()));
   }
-  own->notice = Utf8ToSystem("作業フォルダ ") +
-                JoinPath(places.path_style(), places.PrivateBaseFolder(), kWorkFolderName) +
-                Utf8ToSystem(" を使えないため ") + own->path + Utf8ToSystem(" を使います: ") +
-                shared.reason();
+  own->notice = Utf8ToSystem("作業フォルダ ") + shared_path + Utf8ToSystem(" を使えないため ") +
+                own->path + Utf8ToSystem(" を使います: ") +
+                WithoutPath(shared_path, shared.reason());
   return own;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/path_rules.h"
+#include "platform/registry.h"
 
 namespace pagelark {
 
@@ -38,6 +39,12 @@ class Places {
   virtual std::vector<FoundInstallation> DiscoverGhostscript() const = 0;
   // The console program inside an installation folder.
   virtual std::string GhostscriptProgram(const std::string& folder) const = 0;
+  // The console program of an installation registered in that view of the
+  // machine's keys (a 64-bit Ghostscript's has a name of its own on
+  // Windows); where the system has one view, GhostscriptProgram's.
+  virtual std::string GhostscriptProgramIn(const std::string& folder, RegView /*view*/) const {
+    return GhostscriptProgram(folder);
+  }
   // The font maps this installation reads, in the order it looks for them.
   virtual std::vector<std::string> FontMapCandidates(const std::string& folder,
                                                      const std::string& version) const = 0;

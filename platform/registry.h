@@ -18,6 +18,11 @@ namespace pagelark {
 
 enum class RegRoot { kCurrentUser, kLocalMachine };
 
+// 64-bit Windows keeps the machine's software keys twice: one view for
+// 32-bit programs, one for 64-bit ones (RegOpenKeyEx's KEY_WOW64_32KEY and
+// KEY_WOW64_64KEY). A system with one view has only k32Bit, its own.
+enum class RegView { k32Bit, k64Bit };
+
 class RegistryKey {
  public:
   virtual ~RegistryKey() = default;
@@ -47,6 +52,14 @@ class Registry {
   // A key for writing; it exists, with every key above it, once Commit
   // has run. created_new() tells whether it was there before.
   virtual Result<RegistryKeyPtr> Create(RegRoot root, std::string_view path) = 0;
+
+  // The views of the machine's keys this system has, the 32-bit one first.
+  virtual std::vector<RegView> MachineViews() const { return {RegView::k32Bit}; }
+  // An existing machine key in one of those views, for reading. Where the
+  // system has one view, that is every view.
+  virtual Result<RegistryKeyPtr> OpenMachineKey(std::string_view path, RegView /*view*/) {
+    return Open(RegRoot::kLocalMachine, path);
+  }
 };
 
 }  // namespace pagelark

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds Ghostscript for 32-bit Windows (gswin32c.exe) from Debian's
-# source packages with mingw-w64, for the Wine suites that convert real
-# files with it (tests/program/win32, PAGELARK_WINDOWS_GHOSTSCRIPT).
+# Cross-builds Ghostscript for 32-bit Windows (gswin32c.exe), or for 64-bit
+# Windows (gswin64c.exe, the one most users install), from Debian's source
+# packages with mingw-w64, for the Wine suites that convert real files with
+# it (tests/program/win32, PAGELARK_WINDOWS_GHOSTSCRIPT and
+# PAGELARK_WINDOWS_GHOSTSCRIPT64).
 # It is Ghostscript's Windows program, as Artifex's installer has it: the
 # Windows platform layer (gp_mswin, gp_win32, gp_ntfs, gp_wgetv: Windows
 # file names, ";" between the folders of a list, the registry's GS_LIB),
@@ -12,10 +14,14 @@
 # and Debian has only zlib built for mingw-w64, so libjpeg-turbo, libpng,
 # libtiff, lcms2, FreeType and OpenJPEG are cross-built first from their own
 # source packages; jbig2dec's source is put back where Ghostscript builds it.
-# The result is an installation folder: bin\gswin32c.exe, Resource\, lib\.
+# The result is an installation folder: bin\gswin32c.exe (or
+# bin\gswin64c.exe), Resource\, lib\.
 #
-#   scripts/build-windows-ghostscript.sh [FOLDER]   (default build-windows/gs-windows)
+#   scripts/build-windows-ghostscript.sh [FOLDER [HOST]]
 #
+# FOLDER defaults to build-windows/gs-windows, HOST to i686-w64-mingw32
+# (FOLDER/install); x86_64-w64-mingw32 builds the 64-bit one into
+# FOLDER/x86_64 (FOLDER/x86_64/install) from the same downloaded sources.
 # scripts/test-windows.sh runs it unless told not to. Everything, the
 # sources included, stays in FOLDER (not build-windows/ghostscript, where
 # the program's own ghostscript/ folder is built).
@@ -23,10 +29,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 work=$(realpath -m "${1:-build-windows/gs-windows}")
-host=i686-w64-mingw32
-prefix=$work/prefix
+host=${2:-i686-w64-mingw32}
+case $host in
+  i686-w64-mingw32) bits=32 processor=x86 tree=$work ;;
+  x86_64-w64-mingw32) bits=64 processor=AMD64 tree=$work/x86_64 ;;
+  *) echo "no Windows host $host: i686-w64-mingw32 or x86_64-w64-mingw32" >&2; exit 2 ;;
+esac
+prefix=$tree/prefix
 jobs=$(nproc)
-mkdir -p "$work/src" "$prefix"
+mkdir -p "$work/src" "$tree/src" "$prefix"
 
 scripts/install-deps.sh  # mingw-w64, its zlib, dpkg-source
 
@@ -72,16 +83,16 @@ if [ ! -f "$src/fetched" ]; then
   touch "$src/fetched"
 fi
 unpack() {  # unpack PACKAGE: the source with Debian's patches applied, its folder on stdout
-  local version dsc dir=$src/$1
+  local version dsc dir=$tree/src/$1
   version=$(cat "$src/$1.version")
   dsc=$src/${1}_${version#*:}.dsc
   [ -d "$dir" ] || dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
   echo "$dir"
 }
 
-cat > "$work/toolchain.cmake" <<TOOLCHAIN
+cat > "$tree/toolchain.cmake" <<TOOLCHAIN
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_SYSTEM_PROCESSOR $processor)
 set(CMAKE_C_COMPILER $host-gcc-posix)
 set(CMAKE_CXX_COMPILER $host-g++-posix)
 set(CMAKE_RC_COMPILER $host-windres)
@@ -92,7 +103,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 TOOLCHAIN
 cmake_library() {  # cmake_library FOLDER OPTIONS...: a static library into the prefix
   local source=$1; shift
-  cmake -S "$source" -B "$source/build-mingw" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+  cmake -S "$source" -B "$source/build-mingw" -DCMAKE_TOOLCHAIN_FILE="$tree/toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
   cmake --build "$source/build-mingw" -j "$jobs" >/dev/null
   cmake --install "$source/build-mingw" >/dev/null
@@ -171,13 +182,13 @@ fi
    GS_LIB_DEFAULT='"c:/gs/gs$(GS_DOT_VERSION)/Resource/Init;c:/gs/gs$(GS_DOT_VERSION)/lib;c:/gs/gs$(GS_DOT_VERSION)/Resource/Font;c:/gs/fonts"' \
    GS_DOCDIR='c:/gs/gs$(GS_DOT_VERSION)/doc' \
    XTRALIBS="-municode -lwinspool -lgdi32 -luser32 -ladvapi32 -lshell32" \
-   gs >"$work/ghostscript-make.log" 2>&1) || { tail -40 "$work/ghostscript-make.log" >&2; exit 1; }
+   gs >"$tree/ghostscript-make.log" 2>&1) || { tail -40 "$tree/ghostscript-make.log" >&2; exit 1; }
 
-install=$work/install
+install=$tree/install
 rm -rf "$install"
 mkdir -p "$install/bin" "$install/lib"
-cp "$gs/bin/gs.exe" "$install/bin/gswin32c.exe"
+cp "$gs/bin/gs.exe" "$install/bin/gswin${bits}c.exe"
 cp -r "$gs/Resource" "$install/Resource"
 cp "$gs/Resource/Init/cidfmap" "$install/lib/cidfmap"
-echo "Ghostscript for Windows: $install (bin\\gswin32c.exe)"
-i686-w64-mingw32-objdump -p "$install/bin/gswin32c.exe" | sed -n 's/^\s*DLL Name: /  needs /p'
+echo "Ghostscript for $bits-bit Windows: $install (bin\\gswin${bits}c.exe)"
+$host-objdump -p "$install/bin/gswin${bits}c.exe" | sed -n 's/^\s*DLL Name: /  needs /p'

@@ -12,11 +12,13 @@ packages=(
   xvfb xauth xdotool x11-utils openbox strace
   qt6-translations-l10n
   clang libclang-rt-dev
-  # The Windows program: mingw-w64 for 32-bit Windows, Wine to run it, a
-  # window manager for its windows on the virtual display.
-  g++-mingw-w64-i686 wine wine32 locales
-  # A real Ghostscript for Windows, cross-built from Debian's sources.
-  libz-mingw-w64-dev dpkg-dev
+  # The Windows program: mingw-w64 for 32-bit Windows, Wine to run it (in
+  # 32-bit prefixes, and with wine64 in 64-bit ones), a window manager for
+  # its windows on the virtual display.
+  g++-mingw-w64-i686 wine wine32 wine64 locales
+  # A real Ghostscript for 32-bit and for 64-bit Windows, cross-built from
+  # Debian's sources.
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   # The packages: the Debian package and its checks, the Windows installer.
   lintian desktop-file-utils nsis unzip
 )

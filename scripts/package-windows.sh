@@ -17,9 +17,11 @@ trap 'rm -rf "$stage"' EXIT
 folder=$stage/pagelark-$version
 mkdir "$folder"
 i686-w64-mingw32-strip -o "$folder/pagelark.exe" "$build/app/pagelark.exe"
-# Texts a Windows editor opens as they are: CRLF line ends, and the README
-# (Japanese in UTF-8) marked as UTF-8.
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' README.md; } >"$folder/README.txt"
+# Texts a Windows editor opens as they are: CRLF line ends, and the
+# Windows user's README (Japanese in UTF-8; README.md is the developers')
+# marked as UTF-8 with a byte order mark, which Notepad reads as such
+# whatever the system's code page.
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' packaging/windows/README.txt; } >"$folder/README.txt"
 sed 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
 
 web_page=$(sed -n 's/^PAGELARK_MAKER_WEB_PAGE:STRING=//p' "$build/CMakeCache.txt")

@@ -79,8 +79,17 @@ target_link_libraries(pagelark_wine_program_tests PRIVATE pagelark_app pagelark_
 add_dependencies(pagelark_wine_program_tests fake_gswin32c pagelark)
 add_test(NAME wine_program COMMAND pagelark_wine_program_tests)
 
+# A 64-bit Ghostscript, in the 64-bit prefix that scripts/test-windows.sh
+# makes after the 32-bit one's suites (label win64).
+add_executable(pagelark_wine64_tests program/win32/test_ghostscript64_wine.cpp)
+target_link_libraries(pagelark_wine64_tests PRIVATE pagelark_app pagelark_win32
+  pagelark_wine_support gtest_main)
+add_dependencies(pagelark_wine64_tests fake_gswin32c pagelark)
+add_test(NAME wine64 COMMAND pagelark_wine64_tests)
+set_tests_properties(wine64 PROPERTIES LABELS win64 TIMEOUT 600)
+
 # They share the prefix's registry keys.
-set_tests_properties(win32_layer wine_program PROPERTIES RESOURCE_LOCK wine_registry)
+set_tests_properties(win32_layer wine_program wine64 PROPERTIES RESOURCE_LOCK wine_registry)
 # Each suite runs whole under one limit, so that a window nobody closes
 # fails the suite instead of holding CI; the real Ghostscript's cases make
 # the program suite the longest.

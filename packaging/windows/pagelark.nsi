@@ -8,6 +8,12 @@
 ; (its settings are each user's, in HKCU), so one copy that users cannot
 ; change serves them all. Silent: setup.exe /S (and /D=folder, last);
 ; uninstall.exe /S. It neither bundles nor registers a Ghostscript.
+;
+; There is one copy: installing again updates the copy the Uninstall entry
+; records, in its folder unless another is chosen, and a copy in another
+; folder is removed by its own uninstaller first. The folders an install
+; made above its own (/D=C:\Apps\Pagelark makes C:\Apps) are recorded in
+; the entry (MadeFolder, the topmost) and go with it when they are empty.
 
 Unicode true
 !include MUI2.nsh
@@ -19,6 +25,8 @@ Unicode true
 Name "Pagelark ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES\Pagelark"
+; The earlier copy's folder, when there is one.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ShowInstDetails show
@@ -55,6 +63,30 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "Copyright (c) 2026 Morv
   SetShellVarContext all
 !macroend
 
+; Removes FOLDER's parents, the nearest first, up to TOPMOST (a parent of
+; FOLDER), each only when it is empty; nothing when TOPMOST is no parent
+; of FOLDER. Uses $R8 and $R9.
+!macro RemoveMadeParents FOLDER TOPMOST
+  StrCpy $R9 ""
+  StrCpy $R8 "${FOLDER}"
+  ${If} "${TOPMOST}" != ""
+    ${Do}
+      ${GetParent} $R8 $R8
+      ${If} $R8 == "${TOPMOST}"
+        StrCpy $R9 "yes"
+        ${ExitDo}
+      ${EndIf}
+    ${LoopUntil} $R8 == ""
+  ${EndIf}
+  ${If} $R9 == "yes"
+    StrCpy $R8 "${FOLDER}"
+    ${Do}
+      ${GetParent} $R8 $R8
+      RMDir $R8
+    ${LoopUntil} $R8 == "${TOPMOST}"
+  ${EndIf}
+!macroend
+
 Function .onInit
   !insertmacro RequireAdministrator
 FunctionEnd
@@ -63,7 +95,40 @@ Function un.onInit
   !insertmacro RequireAdministrator
 FunctionEnd
 
+Var Earlier
+Var EarlierMade
+Var Made
+
 Section "Pagelark"
+  ; A copy in another folder goes first, by its own uninstaller, run in its
+  ; folder and waited for (_?=); then what that one cannot remove while it
+  ; runs: itself, its folder and the folders its install made.
+  ReadRegStr $Earlier HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $EarlierMade HKLM "${UNINSTALL_KEY}" "MadeFolder"
+  ${If} $Earlier != ""
+  ${AndIf} $Earlier != $INSTDIR
+    ${If} ${FileExists} "$Earlier\uninstall.exe"
+      DetailPrint "以前のコピーを削除します: $Earlier"
+      ExecWait '"$Earlier\uninstall.exe" /S _?=$Earlier'
+      Delete "$Earlier\uninstall.exe"
+      RMDir "$Earlier"
+      !insertmacro RemoveMadeParents $Earlier $EarlierMade
+    ${EndIf}
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${EndIf}
+
+  ; The topmost of the folders above $INSTDIR that are not there yet.
+  StrCpy $Made ""
+  StrCpy $0 $INSTDIR
+  ${Do}
+    ${GetParent} $0 $0
+    ${If} $0 == ""
+    ${OrIf} ${FileExists} "$0\*.*"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $Made $0
+  ${Loop}
+
   SetOutPath "$INSTDIR"
   File "${STAGE}\pagelark.exe"
   File "${STAGE}\README.txt"
@@ -80,6 +145,10 @@ Section "Pagelark"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\pagelark.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${WEB_PAGE}"
+  ; An update in place keeps what the first install made.
+  ${If} $Made != ""
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "MadeFolder" $Made
+  ${EndIf}
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -87,14 +156,28 @@ Section "Pagelark"
 SectionEnd
 
 Section "Uninstall"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "MadeFolder"
   Delete "$SMPROGRAMS\Pagelark.lnk"
   Delete "$INSTDIR\pagelark.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
-  ; Only when empty: what someone else put there stays.
+  ; Only when empty: what someone else put there stays. So do the folders
+  ; above it that the install made, while anything is in them.
   RMDir "$INSTDIR"
+  !insertmacro RemoveMadeParents $INSTDIR $0
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; NSIS runs the uninstaller from a copy of itself in %TEMP%\~nsuN.tmp,
+  ; which cannot go while that copy runs: a hidden command removes the
+  ; folder once this process has ended (it tries for some 30 seconds).
+  ${GetParent} $EXEDIR $1
+  ${GetFileName} $EXEDIR $2
+  StrCpy $2 $2 4
+  ${If} $1 == $TEMP
+  ${AndIf} $2 == "~nsu"
+    SetOutPath $TEMP  ; the command's own folder, which must not be that one
+    ExecShell "" "$SYSDIR\cmd.exe" '/d /q /c for /l %i in (1,1,30) do (rd /s /q "$EXEDIR" 2>nul & if exist "$EXEDIR\" (ping -n 2 127.0.0.1 >nul) else (exit))' SW_HIDE
+  ${EndIf}
   ; Each user's settings (HKCU\SOFTWARE\Morvantis\Pagelark) stay, as they
   ; do when a program is removed and installed again.
 SectionEnd

@@ -1,5 +1,6 @@
 #include "platform/win32/child_folder.h"
 
+#include "platform/system_text.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_held_folder.h"
 
@@ -19,11 +20,12 @@ std::wstring WithoutLongPrefix(std::wstring path) {
 
 Result<std::wstring> ChildFolderPath(const HeldFolder& folder) {
   HANDLE held = HeldFolderHandle(folder);
-  if (held == nullptr) return Status::Error(folder.path() + ": not a held folder");
+  if (held == nullptr)
+    return Status::Error(folder.path() + Utf8ToSystem(": 保持しているフォルダではありません"));
   const std::optional<HandleFacts> facts = FactsOf(held);
-  if (!facts) return Status::Error(LastErrorReason("stat", folder.path()));
+  if (!facts) return Status::Error(LastErrorReason("属性を読めません", folder.path()));
   std::optional<std::wstring> final_path = FinalPath(held);
-  if (!final_path) return Status::Error(LastErrorReason("final path", folder.path()));
+  if (!final_path) return Status::Error(LastErrorReason("今のパスを得られません", folder.path()));
   const std::wstring path = WithoutLongPrefix(*std::move(final_path));
   // The path names the held folder now, and none of its own links.
   UniqueHandle named(::CreateFileW(
@@ -32,7 +34,8 @@ Result<std::wstring> ChildFolderPath(const HeldFolder& folder) {
   const std::optional<HandleFacts> found =
       named.valid() ? FactsOf(named.get()) : std::optional<HandleFacts>();
   if (!found || found->is_link() || !(found->identity == facts->identity)) {
-    return Status::Error(folder.path() + ": the folder's path names another folder now");
+    return Status::Error(folder.path() +
+                         Utf8ToSystem(": フォルダのパスが今は別のフォルダを指しています"));
   }
   return path;
 }

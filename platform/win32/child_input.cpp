@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/system_text.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/wide_text.h"
 
@@ -19,11 +20,12 @@ Result<UniqueHandle> OwnHandleOn(HANDLE opened, const std::string& shown) {
   // Shared as the first handle is, as a POSIX open leaves a file to others.
   UniqueHandle own(::ReOpenFile(opened, GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
-  if (!own.valid()) return Status::Error(LastErrorReason("reopen", shown));
+  if (!own.valid()) return Status::Error(LastErrorReason("開き直せません", shown));
   const std::optional<HandleFacts> first = FactsOf(opened);
   const std::optional<HandleFacts> again = FactsOf(own.get());
   if (!first || !again || !(again->identity == first->identity)) {
-    return Status::Error(shown + ": the opened file's name names another file now");
+    return Status::Error(shown +
+                         Utf8ToSystem(": 開いたファイルの名前が今は別のファイルを指しています"));
   }
   return own;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace pagelark::win32 {
@@ -29,11 +30,11 @@ Result<std::unique_ptr<Win32ErrorPipe>> Win32ErrorPipe::Create() {
       name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
       kPipeBuffer, 0, nullptr));
-  if (!read_end.valid()) return Status::Error(LastErrorReason("CreateNamedPipe"));
+  if (!read_end.valid()) return Status::Error(LastErrorReason("パイプを作成できません"));
   // Not inheritable: the start lets only its own child inherit it.
   UniqueHandle write_end(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!write_end.valid()) return Status::Error(LastErrorReason("open the pipe's write end"));
+  if (!write_end.valid()) return Status::Error(LastErrorReason("パイプの書き込み側を開けません"));
   auto pipe = std::make_unique<Win32ErrorPipe>();
   pipe->read_end = std::move(read_end);
   pipe->write_end = std::move(write_end);

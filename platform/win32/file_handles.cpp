@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace pagelark::win32 {
@@ -80,7 +81,7 @@ Result<std::string> ReadAt(HANDLE file, std::uint64_t offset, std::size_t length
     if (!::ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read,
                     &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      return Status::Error(LastErrorReason("read", shown));
+      return Status::Error(LastErrorReason("読めません", shown));
     }
     if (read == 0) break;
     done += read;

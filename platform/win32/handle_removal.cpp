@@ -1,5 +1,6 @@
 #include "platform/win32/handle_removal.h"
 
+#include "platform/system_text.h"
 #include "platform/win32/file_handles.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/wait_while_held.h"
@@ -66,7 +67,8 @@ UniqueHandle OpenToDelete(HANDLE folder, const std::wstring& name, ULONG options
 
 Status EmptyFolder(HANDLE folder, const std::string& shown) {
   std::vector<FolderEntry> entries;
-  if (!ListEntries(folder, entries)) return Status::Error(LastErrorReason("list", shown));
+  if (!ListEntries(folder, entries))
+    return Status::Error(LastErrorReason("中身を一覧できません", shown));
   Status status = Status::Ok();
   const auto keep_first = [&status](Status next) {
     if (status.ok() && !next.ok()) status = std::move(next);
@@ -75,24 +77,25 @@ Status EmptyFolder(HANDLE folder, const std::string& shown) {
     const std::string shown_entry = shown + "\\" + WideToSystemLossy(found.name);
     UniqueHandle entry = OpenToDelete(folder, found.name, 0, true);
     if (!entry.valid()) {
-      keep_first(Status::Error(LastErrorReason("open", shown_entry)));
+      keep_first(Status::Error(LastErrorReason("開けません", shown_entry)));
       continue;
     }
     const std::optional<HandleFacts> facts = FactsOf(entry.get());
     if (!facts) {
-      keep_first(Status::Error(LastErrorReason("stat", shown_entry)));
+      keep_first(Status::Error(LastErrorReason("属性を読めません", shown_entry)));
       continue;
     }
     if (!facts->is_link() && !IsEntryItself(folder, found.name, entry.get())) {
       // What a link points to, opened in its place (as Wine opens one):
       // neither emptied nor deleted.
-      keep_first(Status::Error(shown_entry + ": a link that cannot be opened as itself"));
+      keep_first(
+          Status::Error(shown_entry + Utf8ToSystem(": リンクそのものとして開けないリンクです")));
       continue;
     }
     // A junction or a link is opened as itself: deleted, not emptied.
     if (facts->is_folder() && !facts->is_link()) keep_first(EmptyFolder(entry.get(), shown_entry));
     if (const DWORD error = DeleteOpen(entry.get(), facts->attributes); error != 0) {
-      keep_first(Status::Error(ErrorReason(error, "delete", shown_entry)));
+      keep_first(Status::Error(ErrorReason(error, "削除できません", shown_entry)));
     }
   }
   return status;

@@ -52,6 +52,14 @@ std::string WideToSystemLossy(std::wstring_view text) {
   return FromWide(CP_ACP, text, false).value_or(std::string());
 }
 
+std::wstring WithBackslashes(std::wstring path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
 std::wstring Utf8ToWide(std::string_view utf8) {
   return ToWide(CP_UTF8, utf8, 0).value_or(std::wstring());
 }
@@ -70,11 +78,10 @@ std::string ErrorReason(unsigned long error, const std::string& what, const std:
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }
-  std::string reason = what;
-  if (!path.empty()) reason += ": " + path;
-  reason += ": error " + std::to_string(error);
-  if (!text.empty()) reason += " (" + text + ")";
-  return reason;
+  std::string reason = path.empty() ? std::string() : path + ": ";
+  reason += WideToSystemLossy(Utf8ToWide(what + " (エラー " + std::to_string(error)));
+  if (!text.empty()) reason += ": " + text;
+  return reason + ")";
 }
 
 std::string LastErrorReason(const std::string& what, const std::string& path) {

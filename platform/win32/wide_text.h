@@ -21,10 +21,17 @@ std::optional<std::string> WideToSystem(std::wstring_view text);
 std::wstring SystemToWideLossy(std::string_view text);
 std::string WideToSystemLossy(std::wstring_view text);
 
+// A path with each "/" as "\", as Windows reads it, so that the code that
+// looks at a path's separators sees only one kind; a "\\?\" path is the
+// file system's as written and stays as it is.
+std::wstring WithBackslashes(std::wstring path);
+
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view text);
 
-// "Win32 error N: message" for the thread's last error, after what and path.
+// "PATH: WHAT (エラー N: the system's message)" for the thread's last error,
+// in the active code page: what is the program's own words, in UTF-8
+// ("開けません"); the message is FormatMessage's, in the user's language.
 std::string LastErrorReason(const std::string& what, const std::string& path = "");
 std::string ErrorReason(unsigned long error, const std::string& what, const std::string& path = "");
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/path_rules.h"
+#include "platform/system_text.h"
 #include "platform/win32/access_lists.h"
 #include "platform/win32/error_kind.h"
 #include "platform/win32/file_handles.h"
@@ -22,10 +23,10 @@
 namespace pagelark::win32 {
 
 Result<std::wstring> WidePath(const std::string& path) {
-  if (path.empty()) return Status::Error("empty path");
+  if (path.empty()) return Status::Error(Utf8ToSystem("パスが空です"));
   std::optional<std::wstring> wide = SystemToWide(path);
-  if (!wide) return Status::Error(path + ": not a name in the active code page");
-  return *std::move(wide);
+  if (!wide) return Status::Error(path + Utf8ToSystem(": 現在のコードページで表せない名前です"));
+  return WithBackslashes(*std::move(wide));
 }
 
 namespace {
@@ -43,7 +44,7 @@ Status WriteAll(HANDLE file, const char* bytes, std::size_t size, const std::str
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 20));
     DWORD written = 0;
     if (!::WriteFile(file, bytes + done, chunk, &written, nullptr) || written == 0) {
-      return Status::Error(LastErrorReason("write", path));
+      return Status::Error(LastErrorReason("書き込めません", path));
     }
     done += written;
   }
@@ -67,7 +68,8 @@ Status RemoveInside(const std::wstring& folder, const std::string& shown) {
   WIN32_FIND_DATAW found;
   const std::wstring pattern = folder + L"\\*";
   HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return Status::Error(LastErrorReason("list", shown));
+  if (search == INVALID_HANDLE_VALUE)
+    return Status::Error(LastErrorReason("中身を一覧できません", shown));
   Status status = Status::Ok();
   do {
     const std::wstring name = found.cFileName;
@@ -85,7 +87,7 @@ Status RemoveInside(const std::wstring& folder, const std::string& shown) {
       if (!inner.ok() && status.ok()) status = inner;
     }
     if (!RemoveWaiting(path, directory) && status.ok()) {
-      status = Status::Error(LastErrorReason("delete", shown_path));
+      status = Status::Error(LastErrorReason("削除できません", shown_path));
     }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
@@ -101,7 +103,8 @@ Status MoveReplacing(const std::wstring& from, const std::wstring& to, DWORD fla
                ? DWORD{0}
                : ::GetLastError();
   });
-  return error == 0 ? Status::Ok() : Status::Error(ErrorReason(error, "rename", shown));
+  return error == 0 ? Status::Ok()
+                    : Status::Error(ErrorReason(error, "名前を変えられません", shown));
 }
 
 // The reparse data of a symbolic link or a junction, as FSCTL_GET_REPARSE_POINT
@@ -231,11 +234,12 @@ Status Win32FileSystem::CreateDirectories(const std::string& path) {
     const std::wstring prefix = wide->substr(0, at);
     if (!prefix.empty() && prefix.back() != L':' && !::CreateDirectoryW(prefix.c_str(), nullptr) &&
         ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_ACCESS_DENIED) {
-      return Status::Error(LastErrorReason("mkdir", WideToSystemLossy(prefix)));
+      return Status::Error(LastErrorReason("フォルダを作成できません", WideToSystemLossy(prefix)));
     }
     if (at == std::wstring::npos) break;
   }
-  return IsDirectory(path) ? Status::Ok() : Status::Error("not a folder: " + path);
+  return IsDirectory(path) ? Status::Ok()
+                           : Status::Error(path + Utf8ToSystem(": フォルダではありません"));
 }
 
 std::optional<FileStamp> Win32FileSystem::Stamp(const std::string& path) {
@@ -253,7 +257,7 @@ Status Win32FileSystem::AppendLocked(const std::string& path,
   if (!wide.ok()) return wide.status();
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return Status::Error(LastErrorReason("open", path));
+  if (!file.valid()) return Status::Error(LastErrorReason("開けません", path));
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
     // A pipe or a device (NUL, a console): written to as it is, with no
     // range to lock and nothing to take back.
@@ -268,13 +272,13 @@ Status Win32FileSystem::AppendLocked(const std::string& path,
   // processes take turns here.
   OVERLAPPED whole = {};
   if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    return Status::Error(LastErrorReason("lock", path));
+    return Status::Error(LastErrorReason("ロックできません", path));
   }
   LARGE_INTEGER before = {};
   LARGE_INTEGER zero = {};
   Status status = Status::Ok();
   if (!::SetFilePointerEx(file.get(), zero, &before, FILE_END)) {
-    status = Status::Error(LastErrorReason("seek", path));
+    status = Status::Error(LastErrorReason("読み書きの位置を移せません", path));
   }
   for (std::string_view piece : pieces) {
     if (!status.ok()) break;
@@ -297,10 +301,11 @@ Result<std::string> Win32FileSystem::CurrentDirectory() {
     buffer.resize(length + 1);
     length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
   }
-  if (length == 0) return Status::Error(LastErrorReason("GetCurrentDirectory"));
+  if (length == 0) return Status::Error(LastErrorReason("カレントフォルダを得られません"));
   buffer.resize(length);
   std::optional<std::string> folder = WideToSystem(buffer);
-  if (!folder) return Status::Error("the current folder has no name in the active code page");
+  if (!folder)
+    return Status::Error(Utf8ToSystem("カレントフォルダの名前を現在のコードページで表せません"));
   return *std::move(folder);
 }
 
@@ -309,19 +314,22 @@ Result<std::string> Win32FileSystem::ReadFile(const std::string& path, std::size
   if (!wide.ok()) return wide.status();
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
+    return Status::Error(path + Utf8ToSystem(": 通常のファイルではありません"),
+                         ErrorKind::kNotRegularFile);
   }
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
-    return Status::Error(ErrorReason(error, "open", path), KindOf(error), error);
+    return Status::Error(ErrorReason(error, "開けません", path), KindOf(error), error);
   }
   LARGE_INTEGER size = {};
   if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
-    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
+    return Status::Error(path + Utf8ToSystem(": 通常のファイルではありません"),
+                         ErrorKind::kNotRegularFile);
   }
-  const std::string too_large = path + ": larger than " + std::to_string(limit) + " bytes";
+  const std::string too_large = path + Utf8ToSystem(": ") + std::to_string(limit) +
+                                Utf8ToSystem(" バイトより大きいファイルです");
   if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
     return Status::Error(too_large, ErrorKind::kNotRegularFile);
   }
@@ -330,7 +338,7 @@ Result<std::string> Win32FileSystem::ReadFile(const std::string& path, std::size
   for (;;) {
     DWORD read = 0;
     if (!::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
-      return Status::Error(LastErrorReason("read", path));
+      return Status::Error(LastErrorReason("読めません", path));
     }
     if (read == 0) return content;
     content.append(chunk, 0, read);
@@ -359,7 +367,7 @@ Result<std::string> Win32FileSystem::ReadAt(const std::string& path, std::uint64
   if (!wide.ok()) return wide.status();
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return Status::Error(LastErrorReason("open", path));
+  if (!file.valid()) return Status::Error(LastErrorReason("開けません", path));
   return win32::ReadAt(file.get(), offset, length, path);
 }
 
@@ -384,10 +392,10 @@ Status ReplaceThroughMove(const std::string& path, const std::string& bytes, boo
     if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   const std::string shown = WideToSystemLossy(temporary);
-  if (!file.valid()) return Status::Error(LastErrorReason("create", shown));
+  if (!file.valid()) return Status::Error(LastErrorReason("作成できません", shown));
   Status written = WriteAll(file.get(), bytes.data(), bytes.size(), shown);
   if (durable && written.ok() && !::FlushFileBuffers(file.get())) {
-    written = Status::Error(LastErrorReason("flush", shown));
+    written = Status::Error(LastErrorReason("ディスクに書き出せません", shown));
   }
   file.Reset();
   if (written.ok()) {
@@ -458,31 +466,36 @@ Result<std::string> Win32FileSystem::MakeUniqueFolder(const std::string& parent,
     if (!wide.ok()) return wide.status();
     const DWORD error = CreatePrivateDirectory(*wide);
     if (error == 0) return folder;
-    if (error != ERROR_ALREADY_EXISTS) return Status::Error(ErrorReason(error, "mkdir", folder));
+    if (error != ERROR_ALREADY_EXISTS)
+      return Status::Error(ErrorReason(error, "フォルダを作成できません", folder));
   }
-  return Status::Error("mkdir: " + parent + ": no free name for " + prefix);
+  return Status::Error(parent + Utf8ToSystem(": ") + prefix +
+                       Utf8ToSystem(" で始まる空いている名前がなく、フォルダを作成できません"));
 }
 
 Status Win32FileSystem::EnsurePrivateFolder(const std::string& path) {
   if (!IsAbsolutePath(PathStyle::Windows, path)) {
-    return Status::Error("not an absolute folder: \"" + path + "\"");
+    return Status::Error(Utf8ToSystem("絶対パスではないフォルダです: \"") + path +
+                         Utf8ToSystem("\""));
   }
   Result<std::wstring> wide = WidePath(path);
   if (!wide.ok()) return wide.status();
   if (::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (const DWORD error = CreatePrivateDirectory(*wide);
         error != 0 && error != ERROR_ALREADY_EXISTS) {
-      return Status::Error(ErrorReason(error, "mkdir", path));
+      return Status::Error(ErrorReason(error, "フォルダを作成できません", path));
     }
   }
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::Error(path + ": not a folder");
+    return Status::Error(path + Utf8ToSystem(": フォルダではありません"));
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    return Status::Error(path + ": a junction or link, not a folder of its own");
+    return Status::Error(
+        path + Utf8ToSystem(": ジャンクションかリンクで、それ自体のフォルダではありません"));
   }
-  if (!OwnedByCurrentUser(*wide)) return Status::Error(path + ": owned by another user");
+  if (!OwnedByCurrentUser(*wide))
+    return Status::Error(path + Utf8ToSystem(": 別のユーザーのものです"));
   return Status::Ok();
 }
 
@@ -490,13 +503,14 @@ Status Win32FileSystem::RemoveTree(const std::string& path) {
   Result<std::wstring> wide = WidePath(path);
   if (!wide.ok()) return wide.status();
   const DWORD attributes = ::GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Status::Error(LastErrorReason("open", path));
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return Status::Error(LastErrorReason("開けません", path));
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return Status::Error(path + ": not a folder of its own");
+    return Status::Error(path + Utf8ToSystem(": それ自体のフォルダではありません"));
   }
   Status status = RemoveInside(*wide, path);
   if (!RemoveWaiting(*wide, true) && status.ok()) {
-    status = Status::Error(LastErrorReason("rmdir", path));
+    status = Status::Error(LastErrorReason("フォルダを削除できません", path));
   }
   return status;
 }
@@ -506,9 +520,9 @@ Result<std::unique_ptr<FileLock>> Win32FileSystem::Lock(const std::string& path,
   if (!wide.ok()) return wide.status();
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                   OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid()) return Status::Error(LastErrorReason("open", path));
+  if (!file.valid()) return Status::Error(LastErrorReason("開けません", path));
   auto lock = std::make_unique<Win32FileLock>(std::move(file));
-  if (!lock->Take(exclusive)) return Status::Error(LastErrorReason("lock", path));
+  if (!lock->Take(exclusive)) return Status::Error(LastErrorReason("ロックできません", path));
   return std::unique_ptr<FileLock>(std::move(lock));
 }
 

@@ -65,7 +65,8 @@ class Win32FileSystem : public FileSystem {
                               const std::string& inner) override;
 };
 
-// The path as UTF-16 for the W calls, or why it cannot be.
+// The path as UTF-16 for the W calls, "/" as "\" (WithBackslashes), or
+// why it cannot be.
 Result<std::wstring> WidePath(const std::string& path);
 
 }  // namespace pagelark::win32

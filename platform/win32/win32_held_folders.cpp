@@ -8,6 +8,7 @@
 #undef ReplaceFile
 
 #include "base/path_rules.h"
+#include "platform/system_text.h"
 #include "platform/win32/access_lists.h"
 #include "platform/win32/handle_removal.h"
 #include "platform/win32/nt_files.h"
@@ -40,10 +41,13 @@ std::string Inside(const HeldFolder& folder, const std::string& name) {
 // A name of one entry inside a folder: no separator, no stream, no "..".
 Result<std::wstring> EntryName(const HeldFolder& folder, const std::string& name) {
   std::optional<std::wstring> wide = SystemToWide(name);
-  if (!wide) return Status::Error(Inside(folder, name) + ": not a name in the active code page");
+  if (!wide)
+    return Status::Error(Inside(folder, name) +
+                         Utf8ToSystem(": 現在のコードページで表せない名前です"));
   if (wide->empty() || *wide == L"." || *wide == L".." ||
       wide->find_first_of(L"\\/:") != std::wstring::npos) {
-    return Status::Error(Inside(folder, name) + ": not a name of a file in the folder");
+    return Status::Error(Inside(folder, name) +
+                         Utf8ToSystem(": フォルダ内のファイルの名前ではありません"));
   }
   return *std::move(wide);
 }
@@ -88,12 +92,12 @@ Status WriteMark(HANDLE folder, const FileIdentity& identity, SECURITY_DESCRIPTO
   make.disposition = FILE_CREATE;
   make.security = security;
   const UniqueHandle mark = name ? OpenRelative(folder, *name, make) : UniqueHandle();
-  if (!mark.valid()) return Status::Error(LastErrorReason("open", shown));
+  if (!mark.valid()) return Status::Error(LastErrorReason("開けません", shown));
   const std::string text = MarkFor(identity);
   DWORD written = 0;
   if (!::WriteFile(mark.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
       written != text.size()) {
-    return Status::Error(LastErrorReason("write", shown));
+    return Status::Error(LastErrorReason("書き込めません", shown));
   }
   return Status::Ok();
 }
@@ -128,7 +132,7 @@ Status RemoveMade(HANDLE parent, const Win32HeldFolder& made) {
   if (!entry.valid()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return status;
-    return status.ok() ? Status::Error(ErrorReason(error, "open", made.path())) : status;
+    return status.ok() ? Status::Error(ErrorReason(error, "開けません", made.path())) : status;
   }
   const std::optional<HandleFacts> facts = FactsOf(entry.get());
   if (!facts || facts->is_link() || !(facts->identity == made.file_identity())) return status;
@@ -136,7 +140,8 @@ Status RemoveMade(HANDLE parent, const Win32HeldFolder& made) {
   // that one closes it; until then the folder is not empty.
   const DWORD error = RetryWhileHeld([&] { return DeleteOpen(entry.get(), facts->attributes); },
                                      {ERROR_DIR_NOT_EMPTY});
-  if (error != 0 && status.ok()) status = Status::Error(ErrorReason(error, "rmdir", made.path()));
+  if (error != 0 && status.ok())
+    status = Status::Error(ErrorReason(error, "フォルダを削除できません", made.path()));
   return status;
 }
 
@@ -154,10 +159,10 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::HoldFolder(const std::strin
   // stays theirs to rename.
   UniqueHandle folder(::CreateFileW(wide->c_str(), kHoldAccess | SYNCHRONIZE, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!folder.valid()) return Status::Error(LastErrorReason("open", path));
+  if (!folder.valid()) return Status::Error(LastErrorReason("開けません", path));
   const std::optional<HandleFacts> facts = FactsOf(folder.get());
-  if (!facts) return Status::Error(LastErrorReason("stat", path));
-  if (!facts->is_folder()) return Status::Error(path + ": not a folder");
+  if (!facts) return Status::Error(LastErrorReason("属性を読めません", path));
+  if (!facts->is_folder()) return Status::Error(path + Utf8ToSystem(": フォルダではありません"));
   return std::unique_ptr<HeldFolder>(new Win32HeldFolder(std::move(folder), path, facts->identity));
 }
 
@@ -165,12 +170,15 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const Held
                                                                       const std::string& prefix,
                                                                       const std::string& inner) {
   const Win32HeldFolder* held_parent = Win32(parent);
-  if (held_parent == nullptr) return Status::Error(parent.path() + ": not a held folder");
+  if (held_parent == nullptr)
+    return Status::Error(parent.path() + Utf8ToSystem(": 保持しているフォルダではありません"));
   const std::optional<std::wstring> wide_prefix = SystemToWide(prefix);
   const std::optional<std::wstring> wide_inner = SystemToWide(inner);
-  if (!wide_prefix || !wide_inner) return Status::Error(prefix + ": not text in the code page");
+  if (!wide_prefix || !wide_inner)
+    return Status::Error(prefix + Utf8ToSystem(": 現在のコードページで表せない文字があります"));
   const std::unique_ptr<PrivateAccess> access = PrivateAccess::ForCurrentUser();
-  if (access == nullptr) return Status::Error(LastErrorReason("this user's access list"));
+  if (access == nullptr)
+    return Status::Error(LastErrorReason("このユーザーだけのアクセス許可を作れません"));
 
   // Made and opened in one step, held without delete sharing from the
   // first moment, with the access list of this user alone.
@@ -185,7 +193,8 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const Held
     const DWORD error = ::GetLastError();
     if (!made.valid() &&
         ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == 100)) {
-      return Status::Error(ErrorReason(error, "mkdir", Inside(parent, WideToSystemLossy(name))));
+      return Status::Error(
+          ErrorReason(error, "フォルダを作成できません", Inside(parent, WideToSystemLossy(name))));
     }
   }
   const std::string shown = Inside(parent, WideToSystemLossy(name));
@@ -198,7 +207,7 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const Held
       again.valid() ? FactsOf(again.get()) : std::optional<HandleFacts>();
   if (!facts || !facts->is_folder() || facts->is_link() || !named || named->is_link() ||
       !(named->identity == facts->identity)) {
-    return Status::Error(shown + ": the folder made was replaced by another");
+    return Status::Error(shown + Utf8ToSystem(": 作ったフォルダが別のものに置き換えられました"));
   }
   again.Reset();
   auto held =
@@ -211,7 +220,7 @@ Result<std::unique_ptr<HeldFolder>> Win32FileSystem::MakeLockedFolder(const Held
   make_inner.disposition = FILE_CREATE;
   make_inner.security = access->descriptor();
   if (failed.ok() && !OpenRelative(held->handle(), *wide_inner, make_inner).valid()) {
-    failed = Status::Error(LastErrorReason("mkdir", Inside(*held, inner)));
+    failed = Status::Error(LastErrorReason("フォルダを作成できません", Inside(*held, inner)));
   }
   if (!failed.ok()) {
     // What was made goes if it can; the failed step is the reason.
@@ -234,7 +243,8 @@ std::optional<FileStamp> Win32FileSystem::StampIn(const HeldFolder& folder,
 Result<std::string> Win32FileSystem::ReadAtIn(const HeldFolder& folder, const std::string& name,
                                               std::uint64_t offset, std::size_t length) {
   const Win32HeldFolder* held = Win32(folder);
-  if (held == nullptr) return Status::Error(folder.path() + ": not a held folder");
+  if (held == nullptr)
+    return Status::Error(folder.path() + Utf8ToSystem(": 保持しているフォルダではありません"));
   const Result<std::wstring> wide = EntryName(folder, name);
   if (!wide.ok()) return wide.status();
   const std::string shown = Inside(folder, name);
@@ -242,10 +252,10 @@ Result<std::string> Win32FileSystem::ReadAtIn(const HeldFolder& folder, const st
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_CANT_ACCESS_FILE) {
-      return Status::Error(shown + ": not a regular file in the folder",
+      return Status::Error(shown + Utf8ToSystem(": フォルダ内の通常のファイルではありません"),
                            ErrorKind::kNotRegularFile);
     }
-    return Status::Error(ErrorReason(error, "open", shown));
+    return Status::Error(ErrorReason(error, "開けません", shown));
   }
   return win32::ReadAt(file.get(), offset, length, shown);
 }
@@ -254,7 +264,8 @@ Status Win32FileSystem::RenameBetween(const HeldFolder& from_folder, const std::
                                       const HeldFolder& to_folder, const std::string& to) {
   const Win32HeldFolder* held_from = Win32(from_folder);
   const Win32HeldFolder* held_to = Win32(to_folder);
-  if (held_from == nullptr || held_to == nullptr) return Status::Error("not held folders");
+  if (held_from == nullptr || held_to == nullptr)
+    return Status::Error(Utf8ToSystem("保持しているフォルダではありません"));
   const Result<std::wstring> wide_from = EntryName(from_folder, from);
   const Result<std::wstring> wide_to = EntryName(to_folder, to);
   if (!wide_from.ok()) return wide_from.status();
@@ -264,17 +275,18 @@ Status Win32FileSystem::RenameBetween(const HeldFolder& from_folder, const std::
   if (!file.valid()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_CANT_ACCESS_FILE) {
-      return Status::Error(Inside(from_folder, from) + ": not a regular file in the folder",
-                           ErrorKind::kNotRegularFile);
+      return Status::Error(
+          Inside(from_folder, from) + Utf8ToSystem(": フォルダ内の通常のファイルではありません"),
+          ErrorKind::kNotRegularFile);
     }
-    return Status::Error(ErrorReason(error, "open", Inside(from_folder, from)));
+    return Status::Error(ErrorReason(error, "開けません", Inside(from_folder, from)));
   }
   // A viewer or the shell (making a thumbnail) may hold the image it
   // replaces without delete sharing for a moment.
   if (const DWORD error =
           RetryWhileHeld([&] { return RenameRelative(file.get(), held_to->handle(), *wide_to); });
       error != 0) {
-    return Status::Error(ErrorReason(error, "rename", shown));
+    return Status::Error(ErrorReason(error, "名前を変えられません", shown));
   }
   // A file moved within a volume keeps its list; it gets its new folder's,
   // as one made there would have. Through a handle of its own for that:
@@ -290,7 +302,7 @@ Status Win32FileSystem::RemoveMadeFolder(const HeldFolder& parent, const HeldFol
   const Win32HeldFolder* made = Win32(folder);
   if (held_parent == nullptr || made == nullptr || made->handle() == nullptr ||
       made->name().empty()) {
-    return Status::Error(folder.path() + ": not a folder made here");
+    return Status::Error(folder.path() + Utf8ToSystem(": ここで作ったフォルダではありません"));
   }
   return RemoveMade(held_parent->handle(), *made);
 }

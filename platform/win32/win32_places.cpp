@@ -20,6 +20,11 @@ std::string Win32Places::GhostscriptProgram(const std::string& folder) const {
   return JoinPath(PathStyle::Windows, folder, "bin\\gswin32c.exe");
 }
 
+std::string Win32Places::GhostscriptProgramIn(const std::string& folder, RegView view) const {
+  if (view == RegView::k64Bit) return JoinPath(PathStyle::Windows, folder, "bin\\gswin64c.exe");
+  return GhostscriptProgram(folder);
+}
+
 std::vector<std::string> Win32Places::FontMapCandidates(const std::string& folder,
                                                         const std::string& /*version*/) const {
   return {JoinPath(PathStyle::Windows, folder, "lib\\cidfmap"),

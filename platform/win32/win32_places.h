@@ -16,8 +16,10 @@ class Win32Places : public Places {
   std::string MachineSettingsHive() const override;
   // None: on Windows an installation is known by its registry record alone.
   std::vector<FoundInstallation> DiscoverGhostscript() const override { return {}; }
-  // FOLDER\bin\gswin32c.exe.
+  // FOLDER\bin\gswin32c.exe; FOLDER\bin\gswin64c.exe for a Ghostscript
+  // registered in the 64-bit view, as its installer names it.
   std::string GhostscriptProgram(const std::string& folder) const override;
+  std::string GhostscriptProgramIn(const std::string& folder, RegView view) const override;
   // FOLDER\lib\cidfmap, then FOLDER\Resource\Init\cidfmap.
   std::vector<std::string> FontMapCandidates(const std::string& folder,
                                              const std::string& version) const override;

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/system_text.h"
 #include "platform/win32/child_folder.h"
 #include "platform/win32/child_input.h"
 #include "platform/win32/command_line.h"
@@ -47,7 +48,8 @@ Result<std::wstring> ChildEnvironment(const SpawnRequest& request) {
   std::vector<std::wstring> unset;
   for (const std::string& prefix : request.unset_prefixes) {
     const std::optional<std::wstring> wide = SystemToWide(prefix);
-    if (!wide) return Status::Error(prefix + ": not text in the active code page");
+    if (!wide)
+      return Status::Error(prefix + Utf8ToSystem(": 現在のコードページで表せない文字があります"));
     unset.push_back(*wide);
   }
   std::map<std::wstring, std::wstring, Caseless> variables;
@@ -71,7 +73,7 @@ Result<std::wstring> ChildEnvironment(const SpawnRequest& request) {
     const std::optional<std::wstring> wide_name = SystemToWide(name);
     const std::optional<std::wstring> wide_value = SystemToWide(value);
     if (!wide_name || !wide_value) {
-      return Status::Error(name + ": not text in the active code page");
+      return Status::Error(name + Utf8ToSystem(": 現在のコードページで表せない文字があります"));
     }
     variables[*wide_name] = *wide_value;
   }
@@ -259,12 +261,13 @@ Result<std::unique_ptr<InheritedFile>> Win32ProcessService::OpenForChild(const s
   UniqueHandle file(::CreateFileW(wide->c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return Status::Error(LastErrorReason("open", path));
+  if (!file.valid()) return Status::Error(LastErrorReason("開けません", path));
   BY_HANDLE_FILE_INFORMATION information;
   if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(file.get(), &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return Status::Error(path + ": not a regular file", ErrorKind::kNotRegularFile);
+    return Status::Error(path + Utf8ToSystem(": 通常のファイルではありません"),
+                         ErrorKind::kNotRegularFile);
   }
   return std::unique_ptr<InheritedFile>(new Win32InheritedFile(std::move(file), path));
 }
@@ -281,7 +284,7 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
   const auto* input = dynamic_cast<const Win32InheritedFile*>(request.input);
   if (error_pipe == nullptr || request.arguments.empty() ||
       (request.input != nullptr && input == nullptr)) {
-    return Status::Error("no pipe or program");
+    return Status::Error(Utf8ToSystem("パイプかプログラムがありません"));
   }
   // The child reads the input through a handle of its own, named where the
   // arguments name the input.
@@ -297,11 +300,13 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
   std::vector<std::wstring> arguments;
   for (const std::string& argument : named) {
     std::optional<std::wstring> wide = SystemToWide(argument);
-    if (!wide) return Status::Error(argument + ": not text in the active code page");
+    if (!wide)
+      return Status::Error(argument + Utf8ToSystem(": 現在のコードページで表せない文字があります"));
     arguments.push_back(*std::move(wide));
   }
   std::optional<std::wstring> command_line = JoinCommandLine(arguments);
-  if (!command_line) return Status::Error(request.arguments[0] + ": a program name with a quote");
+  if (!command_line)
+    return Status::Error(request.arguments[0] + Utf8ToSystem(": 引用符を含むプログラム名です"));
   Result<std::wstring> environment = ChildEnvironment(request);
   if (!environment.ok()) return environment.status();
   std::optional<std::wstring> folder;
@@ -312,15 +317,16 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
   }
 
   UniqueHandle null_device = NullDevice();
-  if (!null_device.valid()) return Status::Error(LastErrorReason("open", "NUL"));
+  if (!null_device.valid()) return Status::Error(LastErrorReason("開けません", "NUL"));
   // Each handle once: the list refuses one named twice.
   std::vector<HANDLE> handed = {null_device.get(), error_pipe->write_end.get()};
   if (own_input.valid()) handed.push_back(own_input.get());
   const HandleListAttribute only_these(handed);
   if (only_these.get() == nullptr) {
     const DWORD error = ::GetLastError();
-    return Status::Error(ErrorReason(error, "UpdateProcThreadAttribute", request.arguments[0]),
-                         KindOf(error), error);
+    return Status::Error(
+        ErrorReason(error, "子に渡すハンドルを決められません", request.arguments[0]), KindOf(error),
+        error);
   }
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof startup;
@@ -346,8 +352,8 @@ Result<std::unique_ptr<ChildProcess>> Win32ProcessService::Start(const SpawnRequ
                           environment->data(), folder ? folder->c_str() : nullptr,
                           &startup.StartupInfo, &started)) {
       const DWORD error = ::GetLastError();
-      return Status::Error(ErrorReason(error, "CreateProcess", request.arguments[0]), KindOf(error),
-                           error);
+      return Status::Error(ErrorReason(error, "起動できません", request.arguments[0]),
+                           KindOf(error), error);
     }
   }
   if (HANDLE job = ChildrenJob()) ::AssignProcessToJobObject(job, started.hProcess);

@@ -9,6 +9,7 @@
 
 #include "platform/win32/unique_handle.h"
 
+#include "platform/system_text.h"
 #include "platform/win32/error_kind.h"
 #include "platform/win32/wide_text.h"
 
@@ -16,7 +17,11 @@ namespace pagelark::win32 {
 
 namespace {
 
+// The settings, and the machine's keys unless another view is asked for,
+// are read in the 32-bit view, as the 32-bit program sees them.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
+
+REGSAM ViewFlag(RegView view) { return view == RegView::k64Bit ? KEY_WOW64_64KEY : kView; }
 // Longest key name, and a value name's room, in characters.
 constexpr DWORD kMaxKeyName = 256;
 
@@ -72,12 +77,14 @@ Status KeyError(LONG error, const std::string& what, std::string_view path) {
 class Win32Key : public RegistryKey {
  public:
   // key is null for a key that Create found missing: it is made at Commit.
-  Win32Key(HKEY key, RegRoot root, std::wstring path, bool writable, bool created_new)
+  Win32Key(HKEY key, RegRoot root, std::wstring path, bool writable, bool created_new,
+           REGSAM view = kView)
       : key_(key),
         root_(root),
         path_(std::move(path)),
         writable_(writable),
-        created_new_(created_new) {}
+        created_new_(created_new),
+        view_(view) {}
   ~Win32Key() override {
     if (key_ != nullptr) ::RegCloseKey(key_);
   }
@@ -105,12 +112,13 @@ class Win32Key : public RegistryKey {
   Result<RegistryKeyPtr> OpenSubkey(std::string_view name) override {
     const std::optional<std::wstring> wide = SystemToWide(name);
     if (!wide || key_ == nullptr) {
-      return Status::NotFound("no key " + std::string(name), ERROR_FILE_NOT_FOUND);
+      return Status::NotFound(Utf8ToSystem("キーがありません: ") + std::string(name),
+                              ERROR_FILE_NOT_FOUND);
     }
     HKEY subkey = nullptr;
-    const LONG result = ::RegOpenKeyExW(key_, wide->c_str(), 0, KEY_READ | kView, &subkey);
-    if (result != ERROR_SUCCESS) return KeyError(result, "RegOpenKeyEx", name);
-    return RegistryKeyPtr(new Win32Key(subkey, root_, path_ + L"\\" + *wide, false, false));
+    const LONG result = ::RegOpenKeyExW(key_, wide->c_str(), 0, KEY_READ | view_, &subkey);
+    if (result != ERROR_SUCCESS) return KeyError(result, "キーを開けません", name);
+    return RegistryKeyPtr(new Win32Key(subkey, root_, path_ + L"\\" + *wide, false, false, view_));
   }
 
   std::optional<RegValue> Read(std::string_view name) override {
@@ -147,7 +155,8 @@ class Win32Key : public RegistryKey {
   }
 
   Status Commit() override {
-    if (!writable_) return Status::AccessDenied("key opened for reading", ERROR_ACCESS_DENIED);
+    if (!writable_)
+      return Status::AccessDenied(Utf8ToSystem("読み取り用に開いたキーです"), ERROR_ACCESS_DENIED);
     // The values are written one by one: commits of this user's instances
     // take turns, so that two writers leave the last writer's whole set.
     UniqueHandle turn(::CreateMutexW(nullptr, FALSE, L"Local\\PagelarkRegistryCommit"));
@@ -165,7 +174,8 @@ class Win32Key : public RegistryKey {
       const LONG result =
           ::RegCreateKeyExW(RootKey(root_), path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_READ | KEY_WRITE | kView, nullptr, &made, &disposition);
-      if (result != ERROR_SUCCESS) return KeyError(result, "RegCreateKeyEx", WideToUtf8(path_));
+      if (result != ERROR_SUCCESS)
+        return KeyError(result, "キーを作成できません", WideToSystemLossy(path_));
       key_ = made;
     }
     for (const auto& [name, value] : pending_) {
@@ -177,7 +187,8 @@ class Win32Key : public RegistryKey {
         data.emplace(value.bytes.begin(), value.bytes.end());
       }
       if (!wide_name || !data) {
-        return Status::Damaged(name + ": not text in the active code page", ERROR_INVALID_DATA);
+        return Status::Damaged(name + Utf8ToSystem(": 現在のコードページで表せない文字があります"),
+                               ERROR_INVALID_DATA);
       }
       const DWORD count = static_cast<DWORD>(data->size());
       // RegSetValueEx counts a zero character that follows a string's data
@@ -187,7 +198,7 @@ class Win32Key : public RegistryKey {
       if (IsStringType(value.type)) data->insert(data->end(), {'?', 0});
       const LONG result =
           ::RegSetValueExW(key_, wide_name->c_str(), 0, value.type, data->data(), count);
-      if (result != ERROR_SUCCESS) return KeyError(result, "RegSetValueEx", name);
+      if (result != ERROR_SUCCESS) return KeyError(result, "値を書き込めません", name);
     }
     pending_.clear();
     return Status::Ok();
@@ -198,6 +209,7 @@ class Win32Key : public RegistryKey {
   std::wstring path_;
   bool writable_;
   bool created_new_;
+  REGSAM view_;
   std::vector<std::pair<std::string, RegValue>> pending_;
 };
 
@@ -205,21 +217,53 @@ class Win32Key : public RegistryKey {
 
 Result<RegistryKeyPtr> Win32Registry::Open(RegRoot root, std::string_view path) {
   const std::optional<std::wstring> wide = SystemToWide(path);
-  if (!wide) return Status::NotFound("no key " + std::string(path), ERROR_FILE_NOT_FOUND);
+  if (!wide)
+    return Status::NotFound(Utf8ToSystem("キーがありません: ") + std::string(path),
+                            ERROR_FILE_NOT_FOUND);
   HKEY key = nullptr;
   const LONG result = ::RegOpenKeyExW(RootKey(root), wide->c_str(), 0, KEY_READ | kView, &key);
-  if (result != ERROR_SUCCESS) return KeyError(result, "RegOpenKeyEx", path);
+  if (result != ERROR_SUCCESS) return KeyError(result, "キーを開けません", path);
   return RegistryKeyPtr(new Win32Key(key, root, *wide, false, false));
+}
+
+std::vector<RegView> Win32Registry::MachineViews() const {
+#ifdef _WIN64
+  return {RegView::k32Bit, RegView::k64Bit};
+#else
+  // A 32-bit program on 64-bit Windows runs under WOW64; on 32-bit Windows
+  // there is one view, and the 64-bit flag would read it again.
+  BOOL wow64 = FALSE;
+  if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
+    return {RegView::k32Bit, RegView::k64Bit};
+  }
+  return {RegView::k32Bit};
+#endif
+}
+
+Result<RegistryKeyPtr> Win32Registry::OpenMachineKey(std::string_view path, RegView view) {
+  const std::optional<std::wstring> wide = SystemToWide(path);
+  if (!wide) {
+    return Status::NotFound(Utf8ToSystem("キーがありません: ") + std::string(path),
+                            ERROR_FILE_NOT_FOUND);
+  }
+  HKEY key = nullptr;
+  const LONG result =
+      ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide->c_str(), 0, KEY_READ | ViewFlag(view), &key);
+  if (result != ERROR_SUCCESS) return KeyError(result, "キーを開けません", path);
+  return RegistryKeyPtr(
+      new Win32Key(key, RegRoot::kLocalMachine, *wide, false, false, ViewFlag(view)));
 }
 
 Result<RegistryKeyPtr> Win32Registry::Create(RegRoot root, std::string_view path) {
   const std::optional<std::wstring> wide = SystemToWide(path);
-  if (!wide) return Status::Error(std::string(path) + ": not a name in the active code page");
+  if (!wide)
+    return Status::Error(std::string(path) +
+                         Utf8ToSystem(": 現在のコードページで表せない名前です"));
   HKEY key = nullptr;
   const LONG result =
       ::RegOpenKeyExW(RootKey(root), wide->c_str(), 0, KEY_READ | KEY_WRITE | kView, &key);
   if (result == ERROR_SUCCESS) return RegistryKeyPtr(new Win32Key(key, root, *wide, true, false));
-  if (result != ERROR_FILE_NOT_FOUND) return KeyError(result, "RegOpenKeyEx", path);
+  if (result != ERROR_FILE_NOT_FOUND) return KeyError(result, "キーを開けません", path);
   return RegistryKeyPtr(new Win32Key(nullptr, root, *wide, true, true));
 }
 

@@ -50,7 +50,7 @@ void Win32WindowSystem::OpenWebPage(const std::string& address) {
 std::optional<std::string> Win32WindowSystem::BrowseForFolder(const std::string& title,
                                                               const std::string& preselect) {
   const std::wstring wide_title = Utf8ToWide(title);
-  const std::wstring wide_preselect = SystemToWideLossy(preselect);
+  const std::wstring wide_preselect = WithBackslashes(SystemToWideLossy(preselect));
   wchar_t display_name[MAX_PATH + 1] = {};
   BROWSEINFOW browse = {};
   browse.hwndOwner = ::GetActiveWindow();

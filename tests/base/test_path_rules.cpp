@@ -21,13 +21,27 @@ TEST(PathRules, AbsoluteAndRoot) {
     bool absolute;
     bool root;
   } cases[] = {
-      {kPosix, "/", true, true},          {kPosix, "/a", true, false},
-      {kPosix, "a/b", false, false},      {kPosix, "", false, false},
-      {kPosix, "C:\\x", false, false},    {kWindows, "C:\\", true, true},
-      {kWindows, "C:", true, true},       {kWindows, "\\", true, true},
-      {kWindows, "\\in\\a", true, false}, {kWindows, "C:a.pdf", true, false},
-      {kWindows, "in\\a", false, false},  {kWindows, "", false, false},
-      {kWindows, "/x", false, false},
+      {kPosix, "/", true, true},
+      {kPosix, "/a", true, false},
+      {kPosix, "a/b", false, false},
+      {kPosix, "", false, false},
+      {kPosix, "C:\\x", false, false},
+      {kWindows, "C:\\", true, true},
+      {kWindows, "C:", true, true},
+      {kWindows, "\\", true, true},
+      {kWindows, "\\in\\a", true, false},
+      {kWindows, "C:a.pdf", true, false},
+      {kWindows, "in\\a", false, false},
+      {kWindows, "", false, false},
+      // Windows takes "/" where it takes "\\", but in a "\\?\" path.
+      {kWindows, "/x", true, false},
+      {kWindows, "/", true, true},
+      {kWindows, "C:/", true, true},
+      {kWindows, "C:/in\\a", true, false},
+      {kWindows, "in/a", false, false},
+      {kWindows, "//", true, false},
+      {kWindows, "\\/", true, false},
+      {kWindows, "//server/share", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
@@ -57,6 +71,11 @@ TEST(PathRules, MakeAbsoluteJoinsAndCanonicalisesRelativeValuesOnly) {
       {kWindows, "out\\", "C:\\", "C:\\out\\"},
       {kWindows, "D:\\a\\..\\b", "C:\\d", "D:\\a\\..\\b"},
       {kWindows, "\\x\\.\\y", "C:\\d", "\\x\\.\\y"},
+      {kWindows, "out/sub", "C:\\d", "C:\\d\\out\\sub"},
+      {kWindows, "./a/../img/", "C:\\d", "C:\\d\\img\\"},
+      {kWindows, "../x", "C:/d/e", "C:/d\\x"},
+      {kWindows, "C:/a/../b", "C:\\d", "C:/a/../b"},
+      {kWindows, "/x/y", "C:\\d", "/x/y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
@@ -66,9 +85,12 @@ TEST(PathRules, MakeAbsoluteJoinsAndCanonicalisesRelativeValuesOnly) {
 
 TEST(PathRules, RemoveTrailingSeparatorKeepsRoots) {
   const PathCase cases[] = {
-      {kPosix, "/a/b/", "/a/b"},      {kPosix, "/", "/"},         {kPosix, "/a//", "/a/"},
-      {kWindows, "C:\\a\\", "C:\\a"}, {kWindows, "C:\\", "C:\\"}, {kWindows, "\\", "\\"},
-      {kWindows, "C:\\a", "C:\\a"},
+      {kPosix, "/a/b/", "/a/b"},     {kPosix, "/", "/"},
+      {kPosix, "/a//", "/a/"},       {kWindows, "C:\\a\\", "C:\\a"},
+      {kWindows, "C:\\", "C:\\"},    {kWindows, "\\", "\\"},
+      {kWindows, "C:\\a", "C:\\a"},  {kWindows, "C:/a/", "C:/a"},
+      {kWindows, "C:/", "C:/"},      {kWindows, "/", "/"},
+      {kWindows, "C:\\a/", "C:\\a"},
   };
   for (const PathCase& c : cases) EXPECT_EQ(RemoveTrailingSeparator(c.style, c.path), c.expected);
 }
@@ -80,16 +102,51 @@ TEST(PathRules, FolderPartAndLastComponent) {
     const char* folder;
     const char* last;
   } cases[] = {
-      {kPosix, "/in/a.pdf", "/in", "a.pdf"},          {kPosix, "/a.pdf", "/", "a.pdf"},
-      {kPosix, "rel/sub/a.pdf", "rel/sub", "a.pdf"},  {kPosix, "a.pdf", "", "a.pdf"},
-      {kWindows, "C:\\in\\a.pdf", "C:\\in", "a.pdf"}, {kWindows, "C:\\a.pdf", "C:\\", "a.pdf"},
-      {kWindows, "C:a.pdf", "C:", "a.pdf"},           {kWindows, "\\a.pdf", "\\", "a.pdf"},
-      {kWindows, "in/a.pdf", "", "in/a.pdf"},
+      {kPosix, "/in/a.pdf", "/in", "a.pdf"},
+      {kPosix, "/a.pdf", "/", "a.pdf"},
+      {kPosix, "rel/sub/a.pdf", "rel/sub", "a.pdf"},
+      {kPosix, "a.pdf", "", "a.pdf"},
+      {kWindows, "C:\\in\\a.pdf", "C:\\in", "a.pdf"},
+      {kWindows, "C:\\a.pdf", "C:\\", "a.pdf"},
+      {kWindows, "C:a.pdf", "C:", "a.pdf"},
+      {kWindows, "\\a.pdf", "\\", "a.pdf"},
+      {kWindows, "in/a.pdf", "in", "a.pdf"},
+      {kWindows, "res/samples/sample.pdf", "res/samples", "sample.pdf"},
+      {kWindows, "C:/in/sub/x.pdf", "C:/in/sub", "x.pdf"},
+      {kWindows, "C:\\in/sub\\x.pdf", "C:\\in/sub", "x.pdf"},
+      {kWindows, "C:/x.pdf", "C:/", "x.pdf"},
+      {kWindows, "/x.pdf", "/", "x.pdf"},
+      {kWindows, "//server/share/x.pdf", "//server/share", "x.pdf"},
+      {kWindows, "\\\\server\\share/x.pdf", "\\\\server\\share", "x.pdf"},
+      // A "\\?\" path is the file system's as written: "/" is no separator there.
+      {kWindows, "\\\\?\\C:\\in/x.pdf", "\\\\?\\C:", "in/x.pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
     EXPECT_EQ(FolderPart(c.style, c.path), c.folder) << c.path;
     EXPECT_EQ(LastComponent(c.style, c.path), c.last) << c.path;
+  }
+}
+
+TEST(PathRules, JoinPathPutsOneSeparatorBetween) {
+  struct Case {
+    PathStyle style;
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {kPosix, "/out", "a.png", "/out/a.png"},
+      {kPosix, "/out/", "/a.png", "/out/a.png"},
+      {kPosix, "", "a.png", "a.png"},
+      {kWindows, "C:\\out", "a.png", "C:\\out\\a.png"},
+      {kWindows, "C:", "a.png", "C:a.png"},
+      {kWindows, "C:/out/", "a.png", "C:/out/a.png"},
+      {kWindows, "C:/out", "a.png", "C:/out\\a.png"},
+      {kWindows, "C:/out/", "\\a.png", "C:/out/a.png"},
+      {kWindows, "C:\\out\\", "/a.png", "C:\\out\\a.png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JoinPath(c.style, c.folder, c.name), c.joined) << c.folder << " + " << c.name;
   }
 }
 
@@ -110,6 +167,8 @@ TEST(PathRules, WindowsPathsInADoubleByteCodePageSplitAtCharactersOnly) {
   SetWindowsPathCodePage(CodePage::kShiftJis);
   EXPECT_EQ(LastComponent(w, "C:\\" + hyo + "\\" + so + ".pdf"), so + ".pdf");
   EXPECT_EQ(LastComponent(w, "C:\\in\\" + hyo), hyo);
+  EXPECT_EQ(LastComponent(w, "C:/" + hyo + "/" + so + ".pdf"), so + ".pdf");
+  EXPECT_EQ(FolderPart(w, "C:/" + hyo + "/" + so + ".pdf"), "C:/" + hyo);
   EXPECT_EQ(FolderPart(w, "C:\\" + hyo + "\\a.pdf"), "C:\\" + hyo);
   EXPECT_EQ(FolderPart(w, hyo + ".pdf"), "");
   EXPECT_EQ(JoinPath(w, "C:\\" + hyo, "a_001.png"), "C:\\" + hyo + "\\a_001.png");
@@ -135,6 +194,8 @@ TEST(PathRules, NamesCompareAsTheFileSystemComparesThem) {
   const std::string di = "\x83\x61";  // ヂ
   EXPECT_EQ(NameForComparison(PathStyle::Posix, "R_001.JPG"), "R_001.JPG");
   EXPECT_EQ(NameForComparison(PathStyle::Windows, "C:\\Out\\R_001.JPG"), "c:\\out\\r_001.jpg");
+  EXPECT_EQ(NameForComparison(PathStyle::Windows, "C:/Out\\R_001.JPG"), "c:\\out\\r_001.jpg");
+  EXPECT_EQ(NameForComparison(PathStyle::Posix, "/Out/R"), "/Out/R");
   SetWindowsPathCodePage(CodePage::kShiftJis);
   EXPECT_EQ(NameForComparison(PathStyle::Windows, a + "B.pdf"), a + "b.pdf");
   EXPECT_NE(NameForComparison(PathStyle::Windows, a), NameForComparison(PathStyle::Windows, di));

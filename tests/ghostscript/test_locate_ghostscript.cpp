@@ -140,6 +140,83 @@ TEST_F(Locate, TheBestSubkeyAloneIsTried) {
   EXPECT_EQ(setup->folder, dir_ / "gs/10.01/");
 }
 
+// The machine's keys as 64-bit Windows keeps them: the 32-bit view is the
+// machine hive, the 64-bit one a hive of its own.
+class TwoViewRegistry : public Registry {
+ public:
+  TwoViewRegistry(Registry& view32, Registry& view64) : view32_(view32), view64_(view64) {}
+  Result<RegistryKeyPtr> Open(RegRoot root, std::string_view path) override {
+    return view32_.Open(root, path);
+  }
+  Result<RegistryKeyPtr> Create(RegRoot root, std::string_view path) override {
+    return view32_.Create(root, path);
+  }
+  std::vector<RegView> MachineViews() const override { return {RegView::k32Bit, RegView::k64Bit}; }
+  Result<RegistryKeyPtr> OpenMachineKey(std::string_view path, RegView view) override {
+    return (view == RegView::k64Bit ? view64_ : view32_).Open(RegRoot::kLocalMachine, path);
+  }
+
+ private:
+  Registry& view32_;
+  Registry& view64_;
+};
+
+// A 64-bit Ghostscript is found where no 32-bit one is; of both, the
+// highest version, and the 32-bit one of two equal ones.
+TEST_F(Locate, BothViewsOfTheMachinesKeysAndTheHighestOfThem) {
+  using Names = std::optional<std::vector<std::string>>;  // nullopt: no key at all
+  struct Case {
+    Names view32;
+    Names view64;
+    std::string chosen;  // "32/NAME" or "64/NAME"; "" for a failed lookup
+  } cases[] = {
+      {std::nullopt, {{"10.01"}}, "64/10.01"},
+      {{{}}, {{"10.01"}}, "64/10.01"},
+      {{{"9.56"}}, {{"10.01"}}, "64/10.01"},
+      {{{"10.01"}}, {{"9.56", "9.9"}}, "32/10.01"},
+      {{{"10.01"}}, {{"10.01"}}, "32/10.01"},
+      {{{"10.0"}}, {{"10.00"}}, "32/10.0"},
+      {{{"beta"}}, {{"9.27rc", "9.26"}}, "64/9.27rc"},
+      {{{"beta"}}, {{"0"}}, ""},
+      {std::nullopt, std::nullopt, ""},
+  };
+  const auto hive = [&](const std::string& file, const Names& names, const std::string& view) {
+    std::string text = "REGEDIT4\n";
+    if (names) text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript]\n";
+    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+      text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\" + name + "]\n@=\"" +
+              Install(view + "-" + name) + "\"\n";
+    }
+    WriteFile(dir_ / file, text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
+    hive("machine.reg", c.view32, "32");
+    hive("machine64.reg", c.view64, "64");
+    FileRegistry view32(host_.files, dir_ / "user.reg", dir_ / "machine.reg", {});
+    FileRegistry view64(host_.files, dir_ / "user.reg", dir_ / "machine64.reg", {});
+    TwoViewRegistry registry(view32, view64);
+    const Result<GhostscriptSetup, LookupFailure> setup =
+        LocateGhostscript({host_.files, registry, host_.places});
+    ASSERT_EQ(setup.ok(), !c.chosen.empty()) << setup.reason();
+    if (c.chosen.empty()) continue;
+    const std::string view = c.chosen.substr(0, 2);
+    EXPECT_EQ(setup->version, c.chosen.substr(3));
+    EXPECT_EQ(setup->view, view == "64" ? RegView::k64Bit : RegView::k32Bit);
+    EXPECT_EQ(setup->folder, dir_ / ("gs/" + view + "-" + setup->version));
+  }
+
+  // Only the best subkey is tried, whichever view it is in.
+  WriteFile(dir_ / "machine64.reg",
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Artifex\\GPL Ghostscript\\10.01]\n");
+  hive("machine.reg", {{"9.56"}}, "32");
+  FileRegistry view32(host_.files, dir_ / "user.reg", dir_ / "machine.reg", {});
+  FileRegistry view64(host_.files, dir_ / "user.reg", dir_ / "machine64.reg", {});
+  TwoViewRegistry registry(view32, view64);
+  EXPECT_EQ(LocateGhostscript({host_.files, registry, host_.places}).reason(),
+            "Ghostscript 10.01 のインストール先が登録されていないか、長すぎます");
+}
+
 TEST_F(Locate, NoFontsFolderFailsBeforeTheRegistryIsOpened) {
   Register({{"10.01", Install("10.01")}});
   host_.environment.variables["XDG_DATA_DIRS"] = dir_ / "nowhere";

@@ -5,9 +5,12 @@
 # Start-menu shortcut and the "Programs and Features" entry in place, and no
 # Ghostscript; the program installed says when no Ghostscript is there, and
 # with one registered the shortcut starts its settings dialog (screenshots
-# in build-windows/screenshots); a silent uninstall takes every file of ours
-# and the entry away and leaves the user's settings. Needs the Windows build
-# (its stand-in Ghostscript) and the Linux one (tests/grab_screen).
+# in build-windows/screenshots); installing again updates that copy, and
+# into another folder replaces it (one copy, one entry, one shortcut); a
+# silent uninstall takes every file of ours, the folders the install made,
+# its own copy in %TEMP% and the entry away and leaves the user's settings.
+# Needs the Windows build (its stand-in Ghostscript) and the Linux one
+# (tests/grab_screen).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/package/checks.sh
@@ -88,6 +91,8 @@ same "the files installed" "LICENSE.txt README.txt pagelark.exe uninstall.exe" \
   "$(ls "$folder" | sort | xargs)"
 check "the program installed is the portable zip's" cmp -s "$folder/pagelark.exe" \
   <(unzip -p "$dist/pagelark-$version-win32.zip" "pagelark-$version/pagelark.exe")
+check "README.txt is the Windows user's, as the zip has it" cmp -s "$folder/README.txt" \
+  <(unzip -p "$dist/pagelark-$version-win32.zip" "pagelark-$version/README.txt")
 check "no Ghostscript registered" key_gone 'HKLM\SOFTWARE\Artifex'
 same "no Ghostscript installed" "" "$(find "$WINEPREFIX/drive_c" -iname 'gswin*' -o -iname 'gsdll*')"
 shortcut=$(winepath -u "$start_menu\\Pagelark.lnk" 2>/dev/null)
@@ -125,12 +130,37 @@ screenshot installer-settings.png
 check "the dialog closes" window_gone 'Pagelark の設定'
 timeout 30 wineserver -w || true
 
+# Installed again: the same copy, updated in its folder.
+shortcuts() { find "$WINEPREFIX/drive_c" -iname 'pagelark*.lnk' | wc -l; }
+echo "an older file" >"$folder/pagelark.exe"
+check "installing again" timeout 120 wine "$installer" /S
+same "installed again in the same folder" "$location" "$(reg_value "$uninstall_key" InstallLocation)"
+check "the copy is updated" cmp -s "$folder/pagelark.exe" \
+  <(unzip -p "$dist/pagelark-$version-win32.zip" "pagelark-$version/pagelark.exe")
+same "one shortcut" 1 "$(shortcuts)"
+
+# Installed into another folder (whose parent is not there yet): the first
+# copy goes, by its own uninstaller; the entry and the shortcut name the new one.
+check "installing into another folder" timeout 120 wine "$installer" /S '/D=C:\Apps2\Pagelark'
+timeout 60 wineserver -w || true
+location='C:\Apps2\Pagelark'
+same "the entry names the new folder" "$location" "$(reg_value "$uninstall_key" InstallLocation)"
+same "the first copy is gone, folder and all" "" "$(files_of_ours)"
+same "the files in the new folder" "LICENSE.txt README.txt pagelark.exe uninstall.exe" \
+  "$(ls "$(winepath -u "$location" 2>/dev/null)" | sort | xargs)"
+same "one shortcut" 1 "$(shortcuts)"
+check "the shortcut starts the new copy" \
+  grep -qiF "$location\pagelark.exe" <(strings -a "$shortcut"; strings -el "$shortcut")
+
 # The uninstaller as "Programs and Features" runs it, silently. It goes on
 # in a copy of itself, so the test waits for Wine's processes to end.
 uninstall=$(reg_value "$uninstall_key" UninstallString)
 check "the silent uninstall starts" timeout 60 wine "${uninstall//\"/}" /S
 timeout 60 wineserver -w || true
 same "no file of ours under Program Files" "" "$(files_of_ours)"
+check "the folder the install made above its own is gone" test ! -e "$WINEPREFIX/drive_c/Apps2"
+same "no copy of the uninstaller left in %TEMP%" "" \
+  "$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -iname '~nsu*')"
 check "the shortcut is gone" test ! -e "$shortcut"
 check "the entry in Programs and Features is gone" key_gone "$uninstall_key"
 same "the user's settings stay" "0x12c 0x2 -" \

@@ -25,7 +25,7 @@ using testing::ReadFile;
 using testing::WriteFile;
 
 const std::string kError = " の変換中にエラーメッセージが出力されました\n";
-const std::string kInstallBox = "GPL Ghostscript(32bit) がインストールされていません";
+const std::string kInstallBox = "GPL Ghostscript(32bit/64bit) がインストールされていません";
 
 class Hardening : public testing::ProgramFixture {
  protected:

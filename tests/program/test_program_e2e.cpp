@@ -180,8 +180,8 @@ TEST_F(Program, NoGhostscriptGivesTheMissingMessageTheDownloadPageAndOne) {
     const testing::Finished finished = Run(arguments, dir_ / "emptybin");
     EXPECT_EQ(finished.exit_code, 1);
     const std::size_t message = finished.standard_error.find(
-        "pagelark: 起動エラー: GPL Ghostscript(32bit) がインストールされていません。\n"
-        "GPL Ghostscript(32bit) をインストールして下さい。\n"
+        "pagelark: 起動エラー: GPL Ghostscript(32bit/64bit) がインストールされていません。\n"
+        "GPL Ghostscript(32bit/64bit) をインストールして下さい。\n"
         "(GPL Ghostscript の Web ページを開きます)\n");
     ASSERT_NE(message, std::string::npos) << finished.standard_error;
     EXPECT_GT(finished.standard_error.find(std::string("pagelark: ") +

@@ -188,6 +188,14 @@ TEST_F(HeldFolders, PagesAreReadAndPublishedThroughTheHoldsNeverThroughALink) {
   EXPECT_FALSE(files_.RenameBetween(*staging, "p_002.png", *out, "a_002.png").ok());
   EXPECT_FALSE(files_.RenameBetween(*staging, "none.png", *out, "a_003.png").ok());
   EXPECT_FALSE(Exists(dir_ / L"out\\a_002.png"));
+  // A name with a separator of either kind names no entry of the folder;
+  // the reason says so in Japanese, naming the path once.
+  for (const char* name : {"sub/a_004.png", "sub\\a_004.png"}) {
+    const Status refused = files_.RenameBetween(*staging, "p_003.png", *out, name);
+    EXPECT_EQ(refused.reason(),
+              System(dir_ / L"out") + "\\" + name +
+                  testing::win32::ToSystem(": フォルダ内のファイルの名前ではありません"));
+  }
   // The link is deleted itself, or (where it can only be opened as what it
   // points to, as under Wine) left with its folder; its target stays.
   static_cast<void>(files_.RemoveMadeFolder(*out, *staging));

@@ -149,7 +149,8 @@ TEST_F(ProcessForm, ChildStartsInTheHeldFolderWhereverItIsNow) {
     EXPECT_NE(seen.find("\ncwd=" + Utf8(dir / L"moved") + "\n"), std::string::npos) << seen;
   } else {
     EXPECT_EQ(seen, "");
-    EXPECT_NE(capture.start_failure.find("names another folder"), std::string::npos)
+    EXPECT_NE(capture.start_failure.find(testing::win32::ToSystem("別のフォルダを指しています")),
+              std::string::npos)
         << capture.start_failure;
   }
 
@@ -242,7 +243,8 @@ TEST_F(ProcessForm, OpenedInputIsWhatTheChildReads) {
     EXPECT_EQ(capture.text.str(), "the opened file\n");
   } else {
     EXPECT_EQ(capture.text.str(), "");
-    EXPECT_NE(capture.start_failure.find("names another file"), std::string::npos)
+    EXPECT_NE(capture.start_failure.find(testing::win32::ToSystem("別のファイルを指しています")),
+              std::string::npos)
         << capture.start_failure;
   }
   EXPECT_FALSE(Inheritable(NamedHandle(name))) << "left inheritable for the next child";

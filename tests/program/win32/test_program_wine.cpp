@@ -62,6 +62,82 @@ TEST_F(PagelarkExe, JapaneseNamesConvert) {
   EXPECT_TRUE(Exists(dir_ / L"\x51FA\x529B\\\x8868 \x5165\x529B_001.bmp"));
 }
 
+// "/" for "\\", as Windows, Explorer's paste and scripts write paths: the
+// same images beside each input, the same log, the same same-name rule.
+std::wstring WithSlashes(std::wstring path) {
+  for (wchar_t& c : path) c = c == L'\\' ? L'/' : c;
+  return path;
+}
+
+TEST_F(PagelarkExe, SlashesAndMixedSeparatorsMeanWhatBackslashesMean) {
+  MakeDirs(In(L"sub\\deep"));
+  Input(L"sub\\x.pdf", "pages 2");
+  Input(L"sub\\deep\\y.pdf", "pages 1");
+  Input(L"sub\\z.pdf", "pages 1");
+  // Relative, absolute ("C:/..."), and both kinds in one.
+  const std::wstring absolute = WithSlashes(In(L"sub\\deep\\y.pdf"));
+  const std::wstring mixed = In(L"sub") + L"/z.pdf";
+  const Ran ran = Run({L"-quiet", L"-log", WithSlashes(dir_ / L"logs.txt"), L"-format", L"png",
+                       L"sub/x.pdf", absolute, mixed});
+  EXPECT_EQ(ran.exit_code, 0u) << FromSystem(ran.output);
+  for (const wchar_t* image :
+       {L"sub\\x_001.png", L"sub\\x_002.png", L"sub\\deep\\y_001.png", L"sub\\z_001.png"}) {
+    EXPECT_TRUE(Exists(In(image))) << Utf8(image);
+  }
+  EXPECT_TRUE(NamesStartingWith(In(L"sub"), L".pagelark-").empty());
+  EXPECT_EQ(FromSystem(ReadFile(dir_ / L"logs.txt")),
+            "-quiet -log " + Utf8(WithSlashes(dir_ / L"logs.txt")) + " -format png sub/x.pdf " +
+                Utf8(absolute) + " " + Utf8(mixed) + "\r\n");
+
+  // -OUTPUT with "/", made when missing, folders and all.
+  const std::wstring output = WithSlashes(dir_ / L"out\\png");
+  ASSERT_EQ(Run({L"-quiet", L"-format", L"png", L"-output", output + L"/", L"sub/x.pdf"}).exit_code,
+            0u);
+  EXPECT_TRUE(Exists(dir_ / L"out\\png\\x_001.png"));
+
+  // One file written two ways is one input's images: the second is refused.
+  const Ran twice = Run({L"-quiet", L"-log", L"twice.log", L"sub/x.pdf", L"sub\\x.pdf"});
+  EXPECT_EQ(twice.exit_code, 3u) << FromSystem(twice.output);
+  const std::string log = FromSystem(ReadFile(In(L"twice.log")));
+  EXPECT_NE(log.find("sub\\x.pdf の変換中にエラーメッセージが出力されました\n"), std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find("同じ名前の画像をこのバッチで先に書いた入力があるため、変換しません: sub/x.pdf"),
+      std::string::npos)
+      << log;
+}
+
+// A network share written with "/" where Windows takes one: the images
+// beside the input on the share, in an -OUTPUT folder there, and in the
+// stored folder written "//localhost/...". (On the command line an
+// argument that begins with "/" is an option, as the design has it.)
+TEST_F(PagelarkExe, NetworkPathsWithSlashes) {
+  MakeDirs(dir_ / L"shared");
+  const std::wstring share = MapShare(dir_ / L"shared", L"pagelark");
+  if (share.empty()) GTEST_SKIP() << "no share could be made";
+  WriteFile(share + L"\\x.pdf", "#!fake-gs\npages 1\n");
+  const Ran beside = Run({L"-quiet", L"-format", L"png", share + L"/x.pdf"});
+  const Ran output =
+      Run({L"-quiet", L"-format", L"png", L"-output", share + L"/out/", share + L"/x.pdf"});
+  SetStringValue(HKEY_CURRENT_USER, kSettingsKey, L"OUTPUT", WithSlashes(share) + L"/stored");
+  const Ran stored = Run({L"-quiet", L"-format", L"png", share + L"\\x.pdf"});
+  UnmapShare(L"pagelark");
+  EXPECT_EQ(beside.exit_code, 0u) << FromSystem(beside.output);
+  EXPECT_EQ(output.exit_code, 0u) << FromSystem(output.output);
+  EXPECT_EQ(stored.exit_code, 0u) << FromSystem(stored.output);
+  EXPECT_TRUE(Exists(dir_ / L"shared\\x_001.png"));
+  EXPECT_TRUE(Exists(dir_ / L"shared\\out\\x_001.png"));
+  EXPECT_TRUE(Exists(dir_ / L"shared\\stored\\x_001.png"));
+}
+
+TEST_F(PagelarkExe, StoredFolderWithSlashes) {
+  Input(L"a.pdf", "pages 1");
+  const std::wstring output = WithSlashes(dir_ / L"stored\\img");
+  SetStringValue(HKEY_CURRENT_USER, kSettingsKey, L"OUTPUT", output);
+  ASSERT_EQ(Run({L"-quiet", L"a.pdf"}).exit_code, 0u);
+  EXPECT_TRUE(Exists(dir_ / L"stored\\img\\a_001.jpg"));
+}
+
 // Windows shows start-up errors in a box that waits: the test reads it,
 // keeps a picture of it and presses OK.
 std::vector<std::wstring> DismissBox(HANDLE process, const std::wstring& caption,
@@ -157,7 +233,7 @@ TEST_F(PagelarkExe, MissingGhostscriptIsExitOne) {
   ASSERT_NE(process, nullptr);
   const std::vector<std::wstring> texts =
       DismissBox(process, Wide("起動エラー"), Screenshot(L"wine-ghostscript-missing.png"));
-  EXPECT_TRUE(HasText(texts, "GPL Ghostscript(32bit) がインストールされていません。"));
+  EXPECT_TRUE(HasText(texts, "GPL Ghostscript(32bit/64bit) がインストールされていません。"));
   EXPECT_EQ(Finish(process), 1u);
   // Why, on standard error, which the box cannot say.
   const std::string diagnostics = FromSystem(ReadFile(dir_ / L"output.txt"));

@@ -260,6 +260,11 @@ TEST_F(RealGhostscript, NoticeWithAJapaneseTemporaryFolderIsCodePageText) {
   EXPECT_EQ(ran.output.rfind(expected, 0), 0u) << FromSystem(ran.output);
   EXPECT_EQ(ran.output.find('?'), std::string::npos) << FromSystem(ran.output);
   EXPECT_EQ(ToSystem(FromSystem(ran.output)), ran.output) << "not code page text";
+  // Why, in Japanese, the folder named once.
+  const std::string notice = FromSystem(ran.output);
+  EXPECT_NE(notice.find(" を使います: フォルダではありません\r\n"), std::string::npos) << notice;
+  const std::string shared = Utf8(temp) + "\\Pagelark";
+  EXPECT_EQ(notice.find(shared, notice.find(shared) + 1), std::string::npos) << notice;
 }
 
 TEST_F(RealGhostscript, FileThatIsNoPdfFailsWithGhostscriptsReport) {
@@ -310,8 +315,8 @@ class RangePagesSeen {
 // A long PDF runs over page ranges beside its whole run when cores would be
 // idle: the images, the log and the exit code are those of one run, for a
 // document whose ranges say nothing and for one where a range fails (the
-// whole run's result is then the input's). The page count is asked of
-// Ghostscript through the input's handle, and the ranges are seen at work.
+// whole run's result is then the input's). The page count comes from the
+// whole run, and the ranges are seen at work.
 TEST_F(RealGhostscript, ALongPdfOverPageRangesGivesWhatOneRunGives) {
   struct Outcome {
     DWORD exit_code;
@@ -323,7 +328,10 @@ TEST_F(RealGhostscript, ALongPdfOverPageRangesGivesWhatOneRunGives) {
   auto run = [&](const std::wstring& input, const std::vector<std::wstring>& jobs) {
     const std::wstring out = L"out" + std::to_wstring(round++);
     MakeDirs(In(out));
-    std::vector<std::wstring> arguments = {L"-quiet", L"-format",    L"png",     L"-dpi", L"20",
+    // At a resolution where its pages take longer than a Ghostscript's
+    // start under Wine: ranges that start after the whole run has said its
+    // count still have pages to do.
+    std::vector<std::wstring> arguments = {L"-quiet", L"-format",    L"png",     L"-dpi", L"150",
                                            L"-log",   out + L".log", L"-output", In(out)};
     arguments.insert(arguments.end(), jobs.begin(), jobs.end());
     arguments.push_back(input);

@@ -90,6 +90,15 @@ TEST_F(PagelarkWindows, FolderBrowserStartsAtTheSpecifiedFolder) {
   PostMessageW(browser, WM_COMMAND, IDOK, 0);
   Sleep(700);
   EXPECT_EQ(ControlText(dialog, kFolderField), L"C:\\windows\\system32");
+
+  // Typed with "/": the browser selects the same folder.
+  SetDlgItemTextW(dialog, kFolderField, L"c:/WINDOWS/Fonts");
+  Click(dialog, kBrowseButton);
+  browser = Shown(process, "", "出力先を選択...");
+  ASSERT_NE(browser, nullptr);
+  PostMessageW(browser, WM_COMMAND, IDOK, 0);
+  Sleep(700);
+  EXPECT_EQ(ControlText(dialog, kFolderField), L"C:\\windows\\Fonts");
   Click(dialog, IDCANCEL);
   EXPECT_EQ(Finish(process), 0u);
 }

@@ -232,6 +232,39 @@ void UnmapDrive(const std::wstring& drive) {
   RunOnHostAndWait({"/bin/rm", "-f", devices + static_cast<char>(drive[0] - L'A' + 'a') + ":"});
 }
 
+namespace {
+
+// Wine's dosdevices folder, with its closing "/"; empty elsewhere.
+std::string DosDevices() {
+  std::string devices = HostPath(L"C:\\");
+  const std::size_t c = devices.rfind("/c:");
+  if (c == std::string::npos) return "";
+  devices.resize(c + 1);
+  return devices;
+}
+
+}  // namespace
+
+std::wstring MapShare(const std::wstring& folder, const std::wstring& name) {
+  // Wine finds \\SERVER\SHARE as dosdevices/unc/SERVER/SHARE.
+  const std::string devices = DosDevices();
+  if (devices.empty() || HostPath(folder).empty()) return L"";
+  const std::string server = devices + "unc/localhost";
+  const std::wstring share = L"\\\\localhost\\" + name;
+  if (RunOnHostAndWait({"/bin/mkdir", "-p", server}) &&
+      RunOnHostAndWait({"/bin/ln", "-sfn", HostPath(folder), server + "/" + Utf8(name)}) &&
+      Exists(share + L"\\")) {
+    return share;
+  }
+  return L"";
+}
+
+void UnmapShare(const std::wstring& name) {
+  const std::string devices = DosDevices();
+  if (!devices.empty())
+    RunOnHostAndWait({"/bin/rm", "-f", devices + "unc/localhost/" + Utf8(name)});
+}
+
 void RemoveLink(const std::wstring& link) {
   const std::wstring unix_link = UnixName(link);
   if (unix_link.empty()) {

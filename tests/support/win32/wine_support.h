@@ -68,6 +68,11 @@ bool RunOnHostAndWait(const std::vector<std::string>& arguments, const std::stri
 // could be mapped. UnmapDrive takes the link away again.
 std::wstring MapDrive(const std::wstring& folder);
 void UnmapDrive(const std::wstring& drive);
+// Shares the folder as \\localhost\NAME with a link in Wine's
+// dosdevices\unc, as a network share is to a user; the share's path,
+// empty when none could be made. UnmapShare takes the link away again.
+std::wstring MapShare(const std::wstring& folder, const std::wstring& name);
+void UnmapShare(const std::wstring& name);
 
 // The arguments quoted by the C runtime's rules, written out here again so
 // that the tests do not rest on the code under test.
