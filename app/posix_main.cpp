@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   FileRegistry registry(files, places.UserSettingsHive(), places.MachineSettingsHive(),
                         places.DiscoverGhostscript());
 
-  const FontconfigFonts fonts;
+  const FontconfigFonts fonts(FontCacheFile(places.UserCacheFolder()));
 
   const Result<std::string> current = files.CurrentDirectory();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

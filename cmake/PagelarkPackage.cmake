@@ -43,10 +43,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program and its module link, from dpkg-shlibdeps; the
 # Ghostscript it runs; a Japanese Mincho and Gothic, which its dialogs'
 # texts and its documents' Japanese fonts need (IPA's, or any package that
-# provides Debian's virtual Mincho and Gothic).
+# provides Debian's virtual Mincho and Gothic); fontconfig's library, which
+# the program opens at run time, so that the libraries it is linked with
+# do not name it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, fonts-ipafont-mincho | fonts-japanese-mincho, \
-fonts-ipafont-gothic | fonts-japanese-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, libfontconfig1, \
+fonts-ipafont-mincho | fonts-japanese-mincho, fonts-ipafont-gothic | fonts-japanese-gothic")
 # Qt's own texts in Japanese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

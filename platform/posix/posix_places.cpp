@@ -25,6 +25,12 @@ std::string PosixPlaces::UserSettingsHive() const {
   return config + "/pagelark/settings.reg";
 }
 
+std::string PosixPlaces::UserCacheFolder() const {
+  const std::string cache = environment_.GetOr("XDG_CACHE_HOME", "");
+  if (!cache.empty() && cache[0] == '/') return cache;
+  return environment_.GetOr("HOME", environment_.AccountHome()) + "/.cache";
+}
+
 std::string PosixPlaces::MachineSettingsHive() const {
   return sysconfdir_ + "/pagelark/machine.reg";
 }

@@ -19,6 +19,8 @@ class PosixPlaces : public Places {
   // XDG_CONFIG_HOME is unset or not absolute (~ from HOME, or the account's
   // home when HOME is unset or empty).
   std::string UserSettingsHive() const override;
+  // $XDG_CACHE_HOME, else the home's ".cache".
+  std::string UserCacheFolder() const;
   // SYSCONFDIR/pagelark/machine.reg.
   std::string MachineSettingsHive() const override;
   // Each absolute folder of PATH that is PREFIX/bin and holds an executable

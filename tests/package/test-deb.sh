@@ -20,15 +20,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The fields: the version, Depends from the libraries plus Ghostscript and
-# a Japanese Mincho and Gothic.
+# The fields: the version, Depends from the libraries plus Ghostscript,
+# fontconfig's library (opened at run time) and a Japanese Mincho and Gothic.
 field() { dpkg-deb -f "$deb" "$1"; }
 same "Package" pagelark "$(field Package)"
 same "Version" "$version" "$(field Version)"
 depends=$(field Depends)
 # depends_on PACKAGE: whether Depends names it, with or without a version.
 depends_on() { sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$1"; }
-for needed in ghostscript libc6 libstdc++6 libqt6widgets6; do
+for needed in ghostscript libc6 libstdc++6 libqt6widgets6 libfontconfig1; do
   check "Depends names $needed" depends_on "$needed"
 done
 # depends_on_one_of ALTERNATIVES: whether Depends has that group, as written.
