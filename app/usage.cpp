@@ -24,7 +24,8 @@ std::string UsageText(const std::string& settings_location, PathStyle style) {
          "\n"
          "オプション:\n"
          "  -DPI n            解像度 (dpi)\n"
-         "  -FORMAT 形式      BMP、JPEG、PNG、TIFF のいずれか (それ以外は JPEG)\n"
+         "  -FORMAT 形式      BMP、JPEG、PNG、TIFF またはその一部 (それを含む最初の形式。\n"
+         "                    どれにも含まれなければ JPEG)\n"
          "  -OUTPUT フォルダ  すべての画像をこのフォルダに出力する (ないときは作る)\n"
          "  -LOG ファイル     コマンドラインと報告をこのファイルに追記する\n"
          "  -QUIET            進行状況も報告も表示しない\n"
@@ -32,7 +33,8 @@ std::string UsageText(const std::string& settings_location, PathStyle style) {
          "  -JOBS n           同時に n 個まで変換する (既定は使えるプロセッサの数、ただし\n"
          "                    空きメモリが 1 つにつき 128 MiB に満たなければ減らす。1 で 1 "
          "つずつ)\n"
-         "  -TIMEOUT 秒       1 つの変換がこの秒数を過ぎたら中断して失敗とする (0 は制限なし)\n"
+         "  -TIMEOUT 秒       1 つの入力の Ghostscript がこの秒数を過ぎたら中断して失敗とする\n"
+         "                    (0 は制限なし。指定すると入力をページ範囲に分けない)\n"
          "  -h, --help        この説明を表示して終了する\n"
          "  --version         名前とバージョンを表示して終了する\n"
          "\n"
@@ -43,12 +45,15 @@ std::string UsageText(const std::string& settings_location, PathStyle style) {
          "\n"
          "終了コード:\n"
          "  0  すべて変換した (ないファイルは飛ばした)、または設定ダイアログを表示した\n"
-         "  1  使える Ghostscript がない (またはそのフォントマップを読めない)\n"
+         "  1  使える Ghostscript がない (またはそのフォントマップを読めない、作業フォルダに\n"
+         "     書き込めない、専用の作業フォルダを用意できない)\n"
          "  2  コマンドラインの誤り (何も変換していない)\n"
          "  3  変換に失敗した (" +
          ended_by +
-         "、画像が出力されない、\n"
-         "     ページの破損や描けなかった画像、制限時間の超過)\n"
+         "、画像が出力されない・\n"
+         "     途中で切れた・出力先に置けない、ページの破損や描けなかった画像、制限時間の超過、\n"
+         "     Ghostscript を起動できない、入力ファイルを開けない・通常のファイルでない、\n"
+         "     名前が長すぎる、先の入力と同じ名前の画像になる、変換を中止した)\n"
          "\n"
          "設定の保存先: " +
          settings_location + "\n";
