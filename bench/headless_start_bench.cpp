@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/support/spawn.h"
 #include "tests/support/standin.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +136,33 @@ int main(int argc, char** argv) {
     ratios.push_back(p[pair].wall / d[pair].wall);
     cpu_ratios.push_back(p[pair].cpu / d[pair].cpu);
   }
-  std::printf("one-page PDF, 150 dpi JPEG, %d pairs in turns:\n", pairs);
+  // How many Ghostscripts the call starts: through a gs on PATH that notes
+  // each start and runs the real one.
+  int started = -1;
+  const std::string real = testing::FindOnPath("gs");
+  if (!real.empty()) {
+    const fs::path counting = folder / "counting";
+    const fs::path real_prefix = fs::path(real).parent_path().parent_path();
+    fs::create_directories(counting / "bin");
+    fs::create_directories(counting / "share");
+    fs::create_directories(counting / "lib");
+    fs::create_directory_symlink(real_prefix / "share/ghostscript", counting / "share/ghostscript");
+    for (const char* map : {"/var/lib/ghostscript/fonts/cidfmap"}) {
+      if (fs::exists(map)) fs::copy_file(map, counting / "lib/cidfmap");
+    }
+    std::ofstream(counting / "bin/gs") << "#!/bin/sh\necho started >> " << (folder / "starts")
+                                        << "\nexec " << real << " \"$@\"\n";
+    fs::permissions(counting / "bin/gs", fs::perms::owner_all);
+    bench::Variables counted = environment;
+    counted.emplace_back("PATH", (counting / "bin").string() + ":/usr/bin:/bin");
+    if (bench::RunTimed(program, counted).exit_code == 0) {
+      std::ifstream starts(folder / "starts");
+      started = 0;
+      for (std::string line; std::getline(starts, line);) ++started;
+    }
+  }
+  std::printf("one-page PDF, 150 dpi JPEG, %d pairs in turns (%d Ghostscript started):\n",
+              pairs, started);
   std::printf(
       "  medians: program %.1f ms, direct %.1f ms; program / direct, median of the "
       "pairs: wall %.3f, CPU (with the children) %.3f\n",
