@@ -88,7 +88,7 @@ std::pair<double, double> Pool(const fs::path& folder, std::vector<std::string> 
       testing::StartSetup setup(
           bench::DirectGhostscriptRun(options, folder / "work", inputs[next]));
       setup.working_directory = where.string();
-      setup.output_file = "/dev/null";
+      setup.output_file = (where / "said.txt").string();
       running.emplace_back(testing::StartProcess(setup), std::chrono::steady_clock::now());
       ++next;
     }

@@ -86,7 +86,9 @@ void PdfRunReader::Read(std::string_view said) {
       }
       return true;
     }
-    if (announcement) return true;
+    // Once it has said more, that it says more again changes nothing: a
+    // loud run's lines are not copied one by one.
+    if (announcement || said_more_) return true;
     if (!OnlyChatter(std::string(line) + "\n")) said_more_ = true;
     return true;
   });
