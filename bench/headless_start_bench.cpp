@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
     for (const char* map : {"/var/lib/ghostscript/fonts/cidfmap"}) {
       if (fs::exists(map)) fs::copy_file(map, counting / "lib/cidfmap");
     }
-    std::ofstream(counting / "bin/gs") << "#!/bin/sh\necho started >> " << (folder / "starts")
-                                        << "\nexec " << real << " \"$@\"\n";
+    std::ofstream(counting / "bin/gs")
+        << "#!/bin/sh\necho started >> " << (folder / "starts") << "\nexec " << real << " \"$@\"\n";
     fs::permissions(counting / "bin/gs", fs::perms::owner_all);
     bench::Variables counted = environment;
     counted.emplace_back("PATH", (counting / "bin").string() + ":/usr/bin:/bin");
@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
       for (std::string line; std::getline(starts, line);) ++started;
     }
   }
-  std::printf("one-page PDF, 150 dpi JPEG, %d pairs in turns (%d Ghostscript started):\n",
-              pairs, started);
+  std::printf("one-page PDF, 150 dpi JPEG, %d pairs in turns (%d Ghostscript started):\n", pairs,
+              started);
   std::printf(
       "  medians: program %.1f ms, direct %.1f ms; program / direct, median of the "
       "pairs: wall %.3f, CPU (with the children) %.3f\n",

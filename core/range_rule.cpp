@@ -6,14 +6,28 @@ namespace pagelark {
 
 std::vector<PageRange> CarveRanges(std::vector<PartProgress>& parts, int cores, int min_pages) {
   min_pages = std::max(min_pages, 1);
+  // A part's pace, or the mean of those known, or the same for all.
+  double known = 0;
+  int counted = 0;
+  for (const PartProgress& part : parts) {
+    if (part.seconds_per_page > 0) {
+      known += part.seconds_per_page;
+      ++counted;
+    }
+  }
+  const double mean = counted > 0 ? known / counted : 1;
+  std::vector<double> time_left;
+  for (const PartProgress& part : parts) {
+    time_left.push_back(part.Left() * (part.seconds_per_page > 0 ? part.seconds_per_page : mean));
+  }
   std::vector<int> pieces(parts.size(), 1);
   for (int core = 0; core < cores; ++core) {
-    // The part whose pieces would be longest with one more.
+    // The part whose pieces would take longest with one more.
     std::size_t best = parts.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (parts[i].Left() / (pieces[i] + 1) < min_pages) continue;
       if (best == parts.size() ||
-          parts[i].Left() * (pieces[best] + 1) > parts[best].Left() * (pieces[i] + 1)) {
+          time_left[i] * (pieces[best] + 1) > time_left[best] * (pieces[i] + 1)) {
         best = i;
       }
     }

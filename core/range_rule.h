@@ -27,11 +27,11 @@
 
 namespace pagelark {
 
-// The fewest pages a part gets. Each range opens the document anew (tens
-// of milliseconds for a large one, its fonts loaded again), so a part must
-// hold enough pages for its own run to gain more than that: at 150 dpi a
-// page takes some 30 to 40 ms.
-inline constexpr int kMinPagesPerPart = 8;
+// The fewest pages a part gets. Each range starts a Ghostscript and opens
+// the document anew (50 to 100 ms for a large manual, its fonts loaded
+// again), so a part must hold enough pages for its own run to gain more
+// than that: a page takes some 30 to 80 ms at 72 to 150 dpi.
+inline constexpr int kMinPagesPerPart = 4;
 
 // A split needs the whole run and one range at least.
 inline constexpr int kFewestProcessesToSplit = 2;
@@ -55,16 +55,19 @@ struct PartProgress {
   int first = 1;  // its first page
   int last = 0;   // the last page it is to write
   int begun = 0;  // the highest page it has begun; 0 for none
+  // How long its pages have taken each, so far; 0 while unknown.
+  double seconds_per_page = 0;
 
   // The pages it still has to write, the one it is on among them.
   int Left() const { return last - (begun > first ? begun : first) + 1; }
 };
 
 // Ranges for up to `cores` more Ghostscripts, carved off the ends of the
-// parts with the most pages left (each more core to the part whose pieces
-// would be longest), so that all are left with about as many: each piece at
-// least min_pages long, a part keeping the page it is on. The parts' last
-// pages are lowered to just before their new ranges.
+// parts with the most time left (pages left at the part's own pace, or the
+// others' where its own is not known yet; each more core to the part whose
+// pieces would take longest), so that all end about together: each piece
+// at least min_pages long, a part keeping the page it is on. The parts'
+// last pages are lowered to just before their new ranges.
 std::vector<PageRange> CarveRanges(std::vector<PartProgress>& parts, int cores, int min_pages);
 
 // What a range's run came to.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -56,8 +57,28 @@ struct RangePart {
   GhostscriptCommand command;
   std::atomic<int> last;
   std::atomic<int> begun{0};
+  std::atomic<double> seconds_per_page{0};
   std::atomic<bool> ended{false};
   std::thread thread;
+};
+
+// How long a run's pages take each, from when it began its first one.
+class Pace {
+ public:
+  // first: the run's first page; begun: the highest it has begun.
+  double Seen(int first, int begun) {
+    const auto now = std::chrono::steady_clock::now();
+    if (begun < first) return 0;
+    if (!started_) {
+      started_ = now;
+      return 0;
+    }
+    if (begun == first) return 0;
+    return std::chrono::duration<double>(now - *started_).count() / (begun - first);
+  }
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> started_;
 };
 
 // The whole run's side: reads what it says as it says it, and decides when
@@ -115,6 +136,8 @@ class SplitRun {
   PdfRunReader reader_;
   int document_pages_ = 0;
   int whole_last_ = 0;  // the whole run's own part: pages 1 to this
+  Pace whole_pace_;
+  double whole_seconds_per_page_ = 0;
   bool parts_used_ = false;
   RangeTally tally_;
   ProgressThrottle progress_;
@@ -127,6 +150,7 @@ void SplitRun::RunRange(RangePart& range) {
   range_request.arguments = range.command.arguments;
   NoMessageBoxes quiet;
   PdfRunReader reader(split_.font_names);
+  Pace pace;
   bool reached_cut = false;
   CaptureResult capture =
       RunAndCapture(range_request, {.processes = services_.processes,
@@ -136,6 +160,8 @@ void SplitRun::RunRange(RangePart& range) {
                                           if (stop_ranges_) return false;
                                           reader.Read(said);
                                           range.begun = reader.last_page_begun();
+                                          range.seconds_per_page = pace.Seen(
+                                              range.command.first_page, reader.last_page_begun());
                                           reached_cut = reader.last_page_begun() > range.last;
                                           return !reached_cut;
                                         },
@@ -160,14 +186,18 @@ void SplitRun::RunRange(RangePart& range) {
 }
 
 void SplitRun::Carve(int cores) {
-  std::vector<PartProgress> parts = {
-      {.first = 1, .last = whole_last_, .begun = reader_.last_page_begun()}};
+  std::vector<PartProgress> parts = {{.first = 1,
+                                      .last = whole_last_,
+                                      .begun = reader_.last_page_begun(),
+                                      .seconds_per_page = whole_seconds_per_page_}};
   std::vector<RangePart*> running;
   for (const std::unique_ptr<RangePart>& range : ranges_) {
     if (range->ended) continue;
     running.push_back(range.get());
-    parts.push_back(
-        {.first = range->command.first_page, .last = range->last, .begun = range->begun});
+    parts.push_back({.first = range->command.first_page,
+                     .last = range->last,
+                     .begun = range->begun,
+                     .seconds_per_page = range->seconds_per_page});
   }
   const std::vector<PageRange> carved = CarveRanges(parts, cores, kMinPagesPerPart);
   std::vector<GhostscriptCommand> commands;
@@ -221,6 +251,7 @@ int SplitRun::PagesDone() const {
 
 bool SplitRun::StillWanted(std::string_view said) {
   reader_.Read(said);
+  whole_seconds_per_page_ = whole_pace_.Seen(1, reader_.last_page_begun());
   progress_.Offer(reader_.announced_pages(), phase_ == Phase::kSplit
                                                  ? PagesDone()
                                                  : std::max(reader_.last_page_begun() - 1, 0));

@@ -3,21 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/text_match.h"
+
 namespace pagelark {
 
 namespace {
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
 
 constexpr std::string_view kSearchStep = "Can't find (or can't open) font file ";
 constexpr std::string_view kOrSubstitute = " (or substitute) from ";

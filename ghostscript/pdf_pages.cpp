@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/text_match.h"
 #include "ghostscript/progress_chatter.h"
 
 namespace pagelark {
@@ -62,15 +63,13 @@ void PdfRunReader::Read(std::string_view said) {
   const std::string_view lines = said.substr(read_, end + 1 - read_);
   ForCompleteLines(lines, [&](std::string_view line, std::size_t start) {
     int page = 0;
-    if (line.substr(0, kPageLineStart.size()) == kPageLineStart &&
-        ParseCount(line.substr(kPageLineStart.size()), page)) {
+    if (StartsWith(line, kPageLineStart) && ParseCount(line.substr(kPageLineStart.size()), page)) {
       if (page > last_page_) last_page_ = page;
       return true;
     }
     int pages = 0;
     const bool announcement =
-        announced_ == 0 && line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart &&
-        line.back() == '.' &&
+        announced_ == 0 && StartsWith(line, kAnnouncementStart) && line.back() == '.' &&
         ParseCount(
             line.substr(kAnnouncementStart.size(), line.size() - kAnnouncementStart.size() - 1),
             pages) &&

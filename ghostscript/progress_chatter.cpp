@@ -3,19 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text_match.h"
 #include "ghostscript/font_messages.h"
 
 namespace pagelark {
 
 namespace {
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 bool IsNumber(std::string_view text) {
   if (text.empty()) return false;

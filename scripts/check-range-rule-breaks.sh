@@ -21,6 +21,7 @@ breaks=(
   "a range's pages published under the wrong page numbers ~~ core/ghostscript_command.cpp ~~ s/range\.first_page = first;/range.first_page = first + 1;/ ~~ *clean:*odd_count"
   'an odd count split into overlapping ranges ~~ core/range_rule.cpp ~~ s/\.last = first \+ length - 1\}/.last = first + length}/ ~~ RangeRule.*:*odd_count'
   'an odd count split with pages left over ~~ core/range_rule.cpp ~~ s/\(piece < longer \? 1 : 0\)/(piece < longer ? 0 : 0)/ ~~ RangeRule.*:*odd_count'
+  'ranges carved by pages left, not time ~~ core/range_rule.cpp ~~ s/time_left\.push_back\(part\.Left\(\) \*/time_left.push_back(part.Left() + 0 */ ~~ RangeRule.*'
   'a part carved past the page it is on ~~ core/range_rule.cpp ~~ s/const int from = std::max\(part\.begun, part\.first\);/const int from = part.first;/ ~~ RangeRule.*'
   'the whole run ended before its own part is closed ~~ core/range_rule.cpp ~~ s/whole\.last_page_begun > whole\.part_pages/whole.last_page_begun >= whole.part_pages/ ~~ RangeRule.*'
   "the whole run's later words ignored ~~ core/split_run.cpp ~~ s/reader_\.said_more\(\) \|\| tally_\.AnyDistrusted\(\)/tally_.AnyDistrusted()/; s/\.said_something = reader_\.said_more\(\),/.said_something = false,/ ~~ *the_whole_run_warns_in_its_part"

@@ -10,9 +10,9 @@
 //   cut-off page is trusted; a range that said something is trusted; a file
 //   Ghostscript runs as PostScript is split; a range's pages are published
 //   under the wrong page numbers; an odd count is split into overlapping
-//   ranges, or with pages left over; the whole run is ended before its own
-//   part is closed; the whole run's later words are ignored; a count with
-//   words before it is taken.
+//   ranges, or with pages left over; ranges are carved by pages, not time; the whole run is ended
+//   before its own part is closed; the whole run's later words are ignored; a count with words
+//   before it is taken.
 #include <gtest/gtest.h>
 
 #include <filesystem>

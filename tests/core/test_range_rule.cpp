@@ -9,7 +9,7 @@
 namespace pagelark {
 namespace {
 
-TEST(RangeRule, MoreCoresCarveRangesOffThePartsWithTheMostPagesLeft) {
+TEST(RangeRule, MoreCoresCarveRangesOffThePartsWithTheMostTimeLeft) {
   struct Case {
     const char* what;
     std::vector<PartProgress> parts;
@@ -55,6 +55,18 @@ TEST(RangeRule, MoreCoresCarveRangesOffThePartsWithTheMostPagesLeft) {
        3,
        {{61, 100}, {135, 167}, {168, 200}},
        {60, 134}},
+      {"by time left: the slow part's fewer pages before the fast part's more",
+       {{.first = 1, .last = 100, .begun = 50, .seconds_per_page = 0.1},
+        {.first = 101, .last = 200, .begun = 101, .seconds_per_page = 0.02}},
+       1,
+       {{76, 100}},
+       {75, 200}},
+      {"a pace not known yet is taken as the others'",
+       {{.first = 1, .last = 100, .begun = 50, .seconds_per_page = 0.1},
+        {.first = 101, .last = 200, .begun = 0}},
+       1,
+       {{151, 200}},
+       {100, 150}},
       {"too short to carve", {{.first = 1, .last = 15, .begun = 0}}, 3, {}, {15}},
       {"its last pieces too short", {{.first = 1, .last = 40, .begun = 33}}, 3, {}, {40}},
       {"no cores", {{.first = 1, .last = 400, .begun = 0}}, 0, {}, {400}},
