@@ -71,9 +71,9 @@ void PdfRunReader::Read(std::string_view said) {
     const bool announcement =
         announced_ == 0 && line.substr(0, kAnnouncementStart.size()) == kAnnouncementStart &&
         line.back() == '.' &&
-        ParseCount(line.substr(kAnnouncementStart.size(),
-                               line.size() - kAnnouncementStart.size() - 1),
-                   pages) &&
+        ParseCount(
+            line.substr(kAnnouncementStart.size(), line.size() - kAnnouncementStart.size() - 1),
+            pages) &&
         pages >= 1;
     if (announcement) announced_ = pages;
     if (count_ == Count::kNotYet) {
