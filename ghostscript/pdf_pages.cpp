@@ -87,7 +87,9 @@ void PdfRunReader::Read(std::string_view said) {
       return true;
     }
     if (announcement) return true;
-    if (!OnlyChatter(std::string(line) + "\n")) said_more_ = true;
+    // Once it said more, no later line changes that: a flood of text is
+    // not copied line by line.
+    if (!said_more_ && !OnlyChatter(std::string(line) + "\n")) said_more_ = true;
     return true;
   });
   read_ = end + 1;

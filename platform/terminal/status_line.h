@@ -47,11 +47,11 @@ class StatusLine {
 };
 
 // "[index/count] name", then two blanks and progress unless that is empty;
-// name made printable (control characters become "?") and,
-// when columns is above 0, the name cut from its start so that the line
-// fits in one column less than that: the terminal never wraps it. Where
-// the progress leaves too little room for the name (its whole, or 12
-// columns of it cut), the progress is left out.
+// the name made printable (control characters become "?") and, when
+// columns is above 0, cut from its start so that the line fits in one
+// column less than that: the terminal never wraps it. Where the progress
+// leaves too little room for the name (its whole, or 12 columns of it
+// cut), the progress is left out.
 std::string StatusText(int index, int count, const std::string& name, int columns,
                        const std::string& progress = "");
 
