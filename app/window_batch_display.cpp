@@ -1,6 +1,8 @@
 #include "app/window_batch_display.h"
 
+#include "app/progress_text.h"
 #include "app/report_dialog.h"
+#include "platform/system_text.h"
 
 namespace pagelark {
 
@@ -16,6 +18,11 @@ void WindowBatchDisplay::StartingInput(int index, int count, const std::string& 
 
 void WindowBatchDisplay::Pump() {
   if (pump_ != nullptr) pump_->PumpPending();
+}
+
+void WindowBatchDisplay::Progress(const BatchProgress& progress) {
+  progress_.ShowProgress(progress);
+  if (pump_ != nullptr) pump_->Progress(Utf8ToSystem(TerminalProgressText(progress)));
 }
 
 void WindowBatchDisplay::HideProgress() {

@@ -19,6 +19,11 @@ class WindowBatchDisplay final : public BatchDisplay {
   // the same for every input.
   void StartingInput(int index, int count, const std::string& name) override;
   void Pump() override;
+  // The notice's bar and counts, and the same in words where the window
+  // system shows them beside the input (a terminal's status line).
+  void Progress(const BatchProgress& progress) override;
+  // Once the notice's stop button was pressed.
+  bool StopRequested() override { return progress_.StopPressed(); }
   void HideProgress() override;
   // The report dialog, run modally; how it was closed does not matter.
   void ShowReport(const std::string& report, const std::function<bool()>& still_wanted) override;

@@ -72,6 +72,10 @@ class DialogHost {
   virtual void SetSelection(int control_id, int index) = 0;
   virtual bool IsChecked(int control_id) = 0;
   virtual void SetChecked(int control_id, bool checked) = 0;
+  // A progress bar's position, 0 to kProgressRange; a value outside is
+  // taken as the nearest end.
+  virtual void SetProgress(int control_id, int position) = 0;
+  virtual int GetProgress(int control_id) = 0;
   virtual void Focus(int control_id) = 0;
   virtual void SelectAll(int control_id) = 0;
 

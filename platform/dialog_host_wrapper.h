@@ -29,6 +29,8 @@ class DialogHostWrapper : public DialogHost {
   void SetSelection(int id, int index) override { target_->SetSelection(id, index); }
   bool IsChecked(int id) override { return target_->IsChecked(id); }
   void SetChecked(int id, bool checked) override { target_->SetChecked(id, checked); }
+  void SetProgress(int id, int position) override { target_->SetProgress(id, position); }
+  int GetProgress(int id) override { return target_->GetProgress(id); }
   void Focus(int id) override { target_->Focus(id); }
   void SelectAll(int id) override { target_->SelectAll(id); }
   Rect WindowRect() override { return target_->WindowRect(); }

@@ -55,7 +55,11 @@ inline constexpr std::uint32_t kEditWantReturn = 0x1000;
 inline constexpr std::uint32_t kComboDropDownList = 0x3;
 }  // namespace style
 
-enum class ControlClass { kButton, kStatic, kEdit, kComboBox };
+// A progress bar shows a position from 0 to kProgressRange (the Win32
+// form is the common controls' msctls_progress32).
+enum class ControlClass { kButton, kStatic, kEdit, kComboBox, kProgressBar };
+
+inline constexpr int kProgressRange = 1000;
 
 struct ControlTemplate {
   int id;  // -1 for controls nobody addresses

@@ -10,7 +10,7 @@
 namespace pagelark {
 
 // The entry point a window-system module exports, by this name.
-inline constexpr char kWindowModuleEntry[] = "pagelark_open_window_system_v1";
+inline constexpr char kWindowModuleEntry[] = "pagelark_open_window_system_v2";
 
 // Starts the module's window system for a program of that title, or gives
 // nullptr when it cannot show windows here (within start_timeout_ms). The

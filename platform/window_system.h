@@ -25,6 +25,10 @@ class BatchPump {
   // The input at index (from 0) of count starts, named as typed (system
   // code page). The windows' notice says the same for every input.
   virtual void StartingInput(int /*index*/, int /*count*/, const std::string& /*name*/) {}
+  // How far the batch has got, in words (system code page), where the
+  // window system shows it beside the input; the windows' notice has its
+  // own bar and counts.
+  virtual void Progress(const std::string& /*text*/) {}
 };
 
 class WindowSystem {

@@ -28,6 +28,7 @@ configure_file(utf8_code_page.manifest ${CMAKE_CURRENT_BINARY_DIR}/utf8_code_pag
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/utf8_code_page.rc
   "1 24 \"${CMAKE_CURRENT_BINARY_DIR}/utf8_code_page.manifest\"\n")
 add_executable(pagelark_neutral_tests
+  app/test_progress_text.cpp
   base/test_hive.cpp
   base/test_path_rules.cpp
   platform/test_held_messages.cpp

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -43,6 +44,12 @@ QRect ScreenArea(bool available) {
 }
 
 bool Has(std::uint32_t styles, std::uint32_t bit) { return (styles & bit) == bit; }
+
+bool IsPushButton(const ControlTemplate& control) {
+  const std::uint32_t type = control.style & style::kButtonTypeMask;
+  return control.control_class == ControlClass::kButton &&
+         (type == style::kPushButton || type == style::kDefPushButton);
+}
 
 Qt::WindowFlags WindowFlagsFor(const DialogTemplate& t) {
   if (Has(t.style, style::kChild)) {
@@ -249,6 +256,16 @@ class QtDialogHost : public DialogHost {
     if (group != nullptr && !checked) group->setExclusive(true);
   }
 
+  void SetProgress(int id, int position) override {
+    if (auto* bar = qobject_cast<QProgressBar*>(Find(id))) {
+      bar->setValue(std::clamp(position, 0, kProgressRange));
+    }
+  }
+  int GetProgress(int id) override {
+    auto* bar = qobject_cast<QProgressBar*>(Find(id));
+    return bar != nullptr ? bar->value() : 0;
+  }
+
   void Focus(int id) override {
     if (QWidget* widget = Find(id)) widget->setFocus(Qt::OtherFocusReason);
   }
@@ -329,9 +346,14 @@ class QtDialogHost : public DialogHost {
       widget->setGeometry(rect);
       widget->setVisible(Has(control.style, style::kVisible));
       widget->setEnabled(!Has(control.style, style::kDisabled));
-      if (control.control_class != ControlClass::kStatic) {
+      if (control.control_class == ControlClass::kProgressBar) {
+        widget->setFocusPolicy(Qt::NoFocus);
+      } else if (control.control_class != ControlClass::kStatic) {
         const bool tab_stop = Has(control.style, style::kTabStop);
         widget->setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
+        // A push button outside the tab order never holds the focus, so
+        // that neither Enter nor the space bar can press it: only a click.
+        if (!tab_stop && IsPushButton(control)) widget->setFocusPolicy(Qt::NoFocus);
         if (previous_in_chain != nullptr) QWidget::setTabOrder(previous_in_chain, widget);
         previous_in_chain = widget;
         if (tab_stop) tab_stops_.push_back({widget, Has(control.style, style::kVisible)});
@@ -413,6 +435,14 @@ class QtDialogHost : public DialogHost {
         for (const std::string& item : control.items) combo->addItem(FromUtf8(item));
         combo->setCurrentIndex(-1);
         return combo;
+      }
+      case ControlClass::kProgressBar: {
+        // As the Win32 control draws it: a bar, no percentage.
+        auto* bar = new QProgressBar(window_);
+        bar->setRange(0, kProgressRange);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
       }
       case ControlClass::kStatic:
         break;

@@ -10,7 +10,7 @@
 #include "platform/window_module.h"
 
 extern "C" __attribute__((visibility("default"))) pagelark::WindowSystem*
-pagelark_open_window_system_v1(const char* application_title, int start_timeout_ms) {
+pagelark_open_window_system_v2(const char* application_title, int start_timeout_ms) {
   const pagelark::QtStartProbe probe(start_timeout_ms);
   if (!probe.shows_windows()) return nullptr;
   auto windows = std::make_unique<pagelark::QtWindowSystem>(application_title);
@@ -20,6 +20,6 @@ pagelark_open_window_system_v1(const char* application_title, int start_timeout_
   return windows.release();
 }
 
-static_assert(std::string_view(pagelark::kWindowModuleEntry) == "pagelark_open_window_system_v1");
+static_assert(std::string_view(pagelark::kWindowModuleEntry) == "pagelark_open_window_system_v2");
 static_assert(
-    std::is_same_v<decltype(&pagelark_open_window_system_v1), pagelark::WindowModuleEntry>);
+    std::is_same_v<decltype(&pagelark_open_window_system_v2), pagelark::WindowModuleEntry>);

@@ -3,6 +3,7 @@
 #include "platform/system_text.h"
 #include "platform/terminal/visible_controls.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace {
 // Back to the line's start, and the rest of the line cleared.
 constexpr const char* kEraseLine = "\r\x1b[K";
 constexpr const char* kCut = "...";
+// Between the name and the progress.
+constexpr const char* kGap = "  ";
+// The columns of a cut name ("..." and its end) that the progress leaves.
+constexpr int kNameKept = 12;
 
 struct Character {
   std::string bytes;
@@ -48,25 +53,49 @@ std::vector<Character> Characters(const std::string& text) {
   return characters;
 }
 
-}  // namespace
-
-std::string StatusText(int index, int count, const std::string& name, int columns) {
-  const std::string prefix = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
-  const std::vector<Character> characters = Characters(name);
+int Width(const std::vector<Character>& characters) {
   int width = 0;
   for (const Character& c : characters) width += c.width;
-  const int room = columns > 0 ? columns - 1 - static_cast<int>(prefix.size()) : -1;
+  return width;
+}
+
+std::string Joined(const std::vector<Character>& characters, std::size_t first = 0) {
+  std::string text;
+  for (std::size_t i = first; i < characters.size(); ++i) text += characters[i].bytes;
+  return text;
+}
+
+}  // namespace
+
+std::string StatusText(int index, int count, const std::string& name, int columns,
+                       const std::string& progress) {
+  const std::string prefix = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
+  const std::vector<Character> characters = Characters(name);
+  const int cut = static_cast<int>(std::char_traits<char>::length(kCut));
+  int width = Width(characters);
+  std::string tail;
+  int room = columns > 0 ? columns - 1 - static_cast<int>(prefix.size()) : -1;
+  if (!progress.empty()) {
+    // The program's own words, shown as they are: under the C locale they
+    // are UTF-8 the locale cannot measure, each byte then taken as a
+    // column (more than they take: the line still never wraps).
+    const int tail_width =
+        static_cast<int>(std::char_traits<char>::length(kGap)) + Width(Characters(progress));
+    // Kept while the name keeps its whole or, cut, enough to know it by.
+    if (room < 0 || room - tail_width >= std::min(width, kNameKept)) {
+      tail = kGap + progress;
+      if (room >= 0) room -= tail_width;
+    }
+  }
   std::size_t first = 0;
   std::string text = prefix;
   if (room >= 0 && width > room) {
     // The end of a name says most: cut its start, and say so where there is room.
-    const int cut = static_cast<int>(std::char_traits<char>::length(kCut));
     const int keep = room >= cut ? room - cut : room;
     while (first < characters.size() && width > keep) width -= characters[first++].width;
     if (room >= cut) text += kCut;
   }
-  for (std::size_t i = first; i < characters.size(); ++i) text += characters[i].bytes;
-  return text;
+  return text + Joined(characters, first) + tail;
 }
 
 void StatusLine::Erase() {
@@ -85,14 +114,33 @@ void StatusLine::WriteLine(const std::string& text) {
   Draw();
 }
 
-void StatusLine::Starting(int index, int count, const std::string& name) {
-  if (!terminal_) return;
+void StatusLine::Redraw() {
+  const std::string status =
+      StatusText(index_, count_, name_, columns_ ? columns_() : 0, progress_);
+  if (status == status_) return;
   Erase();
-  status_ = StatusText(index, count, name, columns_ ? columns_() : 0);
+  status_ = status;
   Draw();
 }
 
+void StatusLine::Starting(int index, int count, const std::string& name) {
+  if (!terminal_) return;
+  started_ = true;
+  index_ = index;
+  count_ = count;
+  name_ = name;
+  Redraw();
+}
+
+void StatusLine::Progress(const std::string& text) {
+  if (!terminal_) return;
+  progress_ = text;
+  if (started_) Redraw();
+}
+
 void StatusLine::Finish() {
+  started_ = false;
+  progress_.clear();
   if (status_.empty()) return;
   out_ << "\n" << std::flush;
   status_.clear();

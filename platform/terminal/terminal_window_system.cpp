@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_window_system.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/system_text.h"
@@ -14,6 +15,7 @@ struct ControlState {
   bool checked = false;
   int selection = -1;
   int item_count = 0;
+  int progress = 0;
 };
 
 // Keeps each control's state so that the dialog's data exchange works as it
@@ -58,6 +60,11 @@ class TerminalDialogHost : public DialogHost {
   }
   bool IsChecked(int id) override { return controls_[id].checked; }
   void SetChecked(int id, bool checked) override { controls_[id].checked = checked; }
+  // Kept, not shown: the status line says how far a batch has got.
+  void SetProgress(int id, int position) override {
+    controls_[id].progress = std::clamp(position, 0, kProgressRange);
+  }
+  int GetProgress(int id) override { return controls_[id].progress; }
   void Focus(int) override {}
   void SelectAll(int) override {}
   Rect WindowRect() override { return {}; }
@@ -103,7 +110,8 @@ std::unique_ptr<DialogHost> TerminalWindowSystem::CreateDialogHost(
 namespace {
 
 // A terminal has no window messages: nothing to dispatch or hold. Which
-// input is converting shows on the status line, which ends with the batch.
+// input is converting and how far the batch has got show on the status
+// line, which ends with the batch.
 class TerminalBatchPump : public BatchPump {
  public:
   explicit TerminalBatchPump(StatusLine& status) : status_(status) {}
@@ -112,6 +120,7 @@ class TerminalBatchPump : public BatchPump {
   void StartingInput(int index, int count, const std::string& name) override {
     status_.Starting(index, count, name);
   }
+  void Progress(const std::string& text) override { status_.Progress(text); }
 
  private:
   StatusLine& status_;

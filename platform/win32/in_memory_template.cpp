@@ -42,6 +42,7 @@ std::uint16_t ClassAtom(ControlClass control_class) {
     case ControlClass::kComboBox:
       return kComboBoxAtom;
     case ControlClass::kStatic:
+    case ControlClass::kProgressBar:
       break;
   }
   return kStaticAtom;
@@ -81,8 +82,13 @@ std::vector<std::uint16_t> BuildTemplateBytes(const DialogTemplate& t) {
     out.Short(control.width);
     out.Short(control.height);
     out.Dword(static_cast<std::uint32_t>(control.id));
-    out.Word(0xFFFF);
-    out.Word(ClassAtom(control.control_class));
+    if (control.control_class == ControlClass::kProgressBar) {
+      // A common control has no atom: its class goes by name.
+      out.Text(kProgressClassName);
+    } else {
+      out.Word(0xFFFF);
+      out.Word(ClassAtom(control.control_class));
+    }
     out.Text(control.text);
     out.Word(0);  // no creation data
   }

@@ -15,6 +15,9 @@ inline constexpr std::uint16_t kButtonAtom = 0x0080;
 inline constexpr std::uint16_t kEditAtom = 0x0081;
 inline constexpr std::uint16_t kStaticAtom = 0x0082;
 inline constexpr std::uint16_t kComboBoxAtom = 0x0085;
+// The common controls' progress bar (PROGRESS_CLASS), registered by
+// InitCommonControlsEx before a dialog that holds one is made.
+inline constexpr const char* kProgressClassName = "msctls_progress32";
 
 // DWORD-aligned, as the dialog manager requires; a template with a font
 // face gets DS_SETFONT. The combo boxes' items are not part of a template:

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@ class Win32DialogHost : public DialogHost {
 
   bool Create() override {
     modal_ = false;
+    RegisterCommonControls();
     // A child window's parent is the desktop, as a notice of its own.
     HWND parent = (template_.style & style::kChild) ? ::GetDesktopWindow() : nullptr;
     window_ =
@@ -32,6 +36,7 @@ class Win32DialogHost : public DialogHost {
 
   ModalEnd RunModal() override {
     modal_ = true;
+    RegisterCommonControls();
     const INT_PTR result =
         ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), Template(), nullptr,
                                   &Win32DialogHost::Procedure, reinterpret_cast<LPARAM>(this));
@@ -116,6 +121,16 @@ class Win32DialogHost : public DialogHost {
     }
   }
 
+  void SetProgress(int id, int position) override {
+    if (HWND control = Control(id)) {
+      ::SendMessageW(control, PBM_SETPOS, std::clamp(position, 0, kProgressRange), 0);
+    }
+  }
+  int GetProgress(int id) override {
+    HWND control = Control(id);
+    return control != nullptr ? static_cast<int>(::SendMessageW(control, PBM_GETPOS, 0, 0)) : 0;
+  }
+
   void Focus(int id) override {
     if (HWND control = Control(id)) {
       ::SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
@@ -162,7 +177,20 @@ class Win32DialogHost : public DialogHost {
     return control != nullptr && control->control_class == ControlClass::kEdit;
   }
 
-  // The combo boxes' lists, the template's initialisation data.
+  // The classes of the common controls the template holds: they are no
+  // system classes until registered, and the dialog would not be made.
+  void RegisterCommonControls() const {
+    for (const ControlTemplate& control : template_.controls) {
+      if (control.control_class == ControlClass::kProgressBar) {
+        INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
+        ::InitCommonControlsEx(&classes);
+        return;
+      }
+    }
+  }
+
+  // The combo boxes' lists, the template's initialisation data, and the
+  // progress bars' range.
   void FillLists() {
     for (const ControlTemplate& control : template_.controls) {
       if (control.control_class != ControlClass::kComboBox) continue;
@@ -175,6 +203,9 @@ class Win32DialogHost : public DialogHost {
       // A report may be longer than an edit control takes by default.
       if (control.control_class == ControlClass::kEdit && (control.style & style::kEditMultiLine)) {
         ::SendMessageW(Control(control.id), EM_SETLIMITTEXT, 0, 0);
+      }
+      if (control.control_class == ControlClass::kProgressBar) {
+        ::SendMessageW(Control(control.id), PBM_SETRANGE32, 0, kProgressRange);
       }
     }
   }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace style;
 
-constexpr int kEdit = 10, kCheck = 11, kCombo = 12, kButton = 13;
+constexpr int kEdit = 10, kCheck = 11, kCombo = 12, kButton = 13, kBar = 14;
 
 // A small dialog with a control of each kind the program's dialogs use.
 const DialogTemplate kTemplate = {
@@ -55,6 +55,7 @@ const DialogTemplate kTemplate = {
          14,
          "later",
          {}},
+        {kBar, ControlClass::kProgressBar, kChild | kVisible, 0, 80, 25, 70, 8, "", {}},
         {1,
          ControlClass::kButton,
          kChild | kVisible | kTabStop | kDefPushButton,
@@ -105,6 +106,16 @@ TEST_P(DialogHostContract, ControlsStartAsTheTemplateSaysAndKeepWhatTheyAreGiven
     SCOPED_TRACE(c.index);
     host->SetSelection(kCombo, c.index);
     EXPECT_EQ(host->GetSelection(kCombo), c.selected) << "an index out of range selects none";
+  }
+  EXPECT_EQ(host->GetProgress(kBar), 0) << "a bar starts empty";
+  struct Position {
+    int set, shown;
+  } positions[] = {
+      {341, 341}, {kProgressRange, kProgressRange}, {1500, kProgressRange}, {-3, 0}, {999, 999}};
+  for (const Position& p : positions) {
+    SCOPED_TRACE(p.set);
+    host->SetProgress(kBar, p.set);
+    EXPECT_EQ(host->GetProgress(kBar), p.shown) << "out of range: the nearest end";
   }
   host->Destroy();
   EXPECT_FALSE(host->Exists());

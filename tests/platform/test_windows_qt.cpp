@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -84,11 +85,16 @@ TEST_F(QtWindows, ProgressNoticeIsCentredTopmostAndIgnoresEveryClosingCommand) {
   EXPECT_EQ(frame.x(), (screen.width() - frame.width()) / 2);
   EXPECT_EQ(frame.y(), (screen.height() - frame.height()) / 2);
 
-  // Enter, Esc, the hidden buttons' commands and a close request change nothing.
-  QTest::keyClick(window, Qt::Key_Return);
-  QTest::keyClick(window, Qt::Key_Escape);
-  for (QPushButton* button : window->findChildren<QPushButton*>()) {
-    EXPECT_FALSE(button->isVisible());
+  // Enter, Esc, the space bar, the hidden buttons' commands and a close
+  // request change nothing; nor does Tab bring the stop button into reach.
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Return,
+                            Qt::Key_Space, Qt::Key_Enter}) {
+    QTest::keyClick(window, key);
+  }
+  for (int id : {kIdOk, kIdCancel}) {
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("control-%1").arg(id));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_FALSE(button->isVisible()) << id;
     button->click();
   }
   window->close();
@@ -97,7 +103,7 @@ TEST_F(QtWindows, ProgressNoticeIsCentredTopmostAndIgnoresEveryClosingCommand) {
   pump->PumpPending();
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(progress.HasWindow());
-  EXPECT_FALSE(SaveScreenshot(window, "progress-window").empty());
+  EXPECT_FALSE(progress.StopPressed()) << "only a click on the button stops the batch";
 
   pump.reset();
   progress.ShowWindow(false);
@@ -106,6 +112,74 @@ TEST_F(QtWindows, ProgressNoticeIsCentredTopmostAndIgnoresEveryClosingCommand) {
   EXPECT_FALSE(progress.HasWindow());
   progress.ShowWindow(true);  // no window: no effect
   progress.DestroyWindow();
+}
+
+QPushButton* StopButton(QWidget* window) {
+  return window->findChild<QPushButton*>(
+      QStringLiteral("control-%1").arg(ProgressWindow::kStopButton));
+}
+
+// The bar and the line of counts under the notice's text, and the button
+// that stops the batch: pressed once, it stays pressed and is disabled.
+TEST_F(QtWindows, ProgressNoticeShowsHowFarTheBatchHasGotAndItsButtonStopsIt) {
+  WindowBatchDisplay display(*windows_);
+  display.ShowProgress();
+  display.Pump();
+  QWidget* window = FindWindow();
+  ASSERT_NE(window, nullptr);
+  auto* bar = window->findChild<QProgressBar*>();
+  auto* counts =
+      window->findChild<QLabel*>(QStringLiteral("control-%1").arg(ProgressWindow::kCounts));
+  QPushButton* stop = StopButton(window);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(counts, nullptr);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_TRUE(stop->isVisible());
+  EXPECT_FALSE(stop->isDefault());
+  EXPECT_EQ(stop->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(stop->text(), QString::fromUtf8("中止"));
+
+  display.Progress({.inputs_done = 3,
+                    .inputs = 10,
+                    .pages_done = 120,
+                    .pages_known = 352,
+                    .per_mille = 341,
+                    .seconds_left = 65});
+  display.Pump();
+  EXPECT_EQ(bar->value(), 341);
+  EXPECT_EQ(counts->text(), QString::fromUtf8("3 / 10 ファイル　120 / 352 ページ　残り約 1 分"));
+  EXPECT_FALSE(SaveScreenshot(window, "progress-window").empty());
+  // The counts of a large batch fit their line too: nothing is cut off.
+  display.Progress({.inputs_done = 120,
+                    .inputs = 200,
+                    .pages_done = 12000,
+                    .pages_known = 35200,
+                    .per_mille = 601,
+                    .seconds_left = 95 * 60});
+  EXPECT_EQ(counts->text(),
+            QString::fromUtf8("120 / 200 ファイル　12000 / 35200 ページ　残り約 95 分"));
+  EXPECT_LE(counts->fontMetrics().horizontalAdvance(counts->text()), counts->width());
+  // Pressed and let go elsewhere, the button is not pressed, and takes no
+  // focus that Enter or the space bar would press it by.
+  QTest::mousePress(stop, Qt::LeftButton);
+  QTest::mouseRelease(stop, Qt::LeftButton, {}, QPoint(-40, -40));
+  QTest::keyClick(window, Qt::Key_Return);
+  QTest::keyClick(window, Qt::Key_Space);
+  display.Pump();
+  EXPECT_FALSE(display.StopRequested());
+
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_TRUE(display.StopRequested());
+  EXPECT_FALSE(stop->isEnabled()) << "a second press does nothing";
+  QTest::mouseClick(stop, Qt::LeftButton);
+  QTest::keyClick(window, Qt::Key_Return);
+  display.Pump();
+  EXPECT_TRUE(display.StopRequested());
+  EXPECT_TRUE(window->isVisible()) << "only the batch removes the notice";
+  EXPECT_FALSE(SaveScreenshot(window, "progress-window-stopped").empty());
+  display.HideProgress();
+  EXPECT_EQ(FindWindow(), nullptr);
 }
 
 // A report with lines far longer than the field and many of them.

@@ -65,8 +65,8 @@ TEST(TerminalWindows, BatchShowsTheNoticeOnceAndThenTheReport) {
             "a.pdf の変換中にエラーメッセージが出力されました\nbroken\n");
 }
 
-// A batch of two inputs, with a message in between and a report after, as
-// each kind of standard error shows it.
+// A batch of two inputs, with progress told, a message in between and a
+// report after, as each kind of standard error shows it.
 TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
   struct Case {
     bool terminal;
@@ -77,13 +77,16 @@ TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
        "Pagelark: 現在変換作業中です...\n"
        "pagelark: エラー: プロセスの作成に失敗しました\n"
        "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
-      // A terminal: the line is rewritten, clears what a longer name left,
-      // steps aside for a message and ends before the report.
+      // A terminal: the line is rewritten when what it says changes,
+      // clears what a longer name left, steps aside for a message and ends
+      // before the report.
       {true,
        "Pagelark: 現在変換作業中です...\n"
        "[1/2] in/a-longer-name.pdf"
-       "\r\x1b[K[2/2] in/b.pdf"
-       "\r\x1b[Kpagelark: エラー: プロセスの作成に失敗しました\n[2/2] in/b.pdf"
+       "\r\x1b[K[1/2] in/a-longer-name.pdf  3/40 ページ"
+       "\r\x1b[K[2/2] in/b.pdf  3/40 ページ"
+       "\r\x1b[Kpagelark: エラー: プロセスの作成に失敗しました\n[2/2] in/b.pdf  3/40 ページ"
+       "\r\x1b[K[2/2] in/b.pdf  40/40 ページ  残り約 10 秒"
        "\n"
        "Pagelark - 変換中にエラーが発生しました\nbroken\n"},
   };
@@ -94,9 +97,20 @@ TEST(TerminalWindows, BatchProgressAsEachKindOfStandardErrorShowsIt) {
     WindowBatchDisplay display(windows);
     display.ShowProgress();
     display.StartingInput(0, 2, "in/a-longer-name.pdf");
+    display.Progress({.inputs = 2});  // nothing known yet: nothing to add
     display.Pump();
+    const BatchProgress pages{.inputs = 2, .pages_done = 3, .pages_known = 40, .per_mille = 37};
+    display.Progress(pages);
+    display.Progress(pages);
     display.StartingInput(1, 2, "in/b.pdf");
     windows.message_boxes().Show("プロセスの作成に失敗しました", "エラー", MessageIcon::kError);
+    display.Progress({.inputs_done = 1,
+                      .inputs = 2,
+                      .pages_done = 40,
+                      .pages_known = 40,
+                      .per_mille = 500,
+                      .seconds_left = 12});
+    EXPECT_FALSE(display.StopRequested()) << "a terminal stops a batch by its signals only";
     display.HideProgress();
     display.ShowReport("broken\r\n", [] { return true; });
     EXPECT_EQ(out.str(), c.shown) << c.terminal;
@@ -112,6 +126,7 @@ TEST(TerminalWindows, StatusTextFitsTheTerminalAndShowsNoControlCharacters) {
     std::string name;
     int columns;
     std::string shown;
+    std::string progress = "";
   } cases[] = {
       {"in/a.pdf", 0, "[3/20] in/a.pdf"},
       {"in/a.pdf", 80, "[3/20] in/a.pdf"},
@@ -124,10 +139,23 @@ TEST(TerminalWindows, StatusTextFitsTheTerminalAndShowsNoControlCharacters) {
       {"in/\xc2\x9b"
        "2J\x7f.pdf",
        0, "[3/20] in/?2J?.pdf"},
+      // The progress after the name, two blanks apart (27 columns of it),
+      // the name cut to leave it room: 7 + 3 + 9 + 2 + 27 = 48 of 49.
+      {"in/a.pdf", 0, "[3/20] in/a.pdf  120/352 ページ  残り約 1 分",
+       "120/352 ページ  残り約 1 分"},
+      {"in/a.pdf", 45, "[3/20] in/a.pdf  120/352 ページ  残り約 1 分",
+       "120/352 ページ  残り約 1 分"},
+      {"/home/user/reports/a.pdf", 49, "[3/20] ...rts/a.pdf  120/352 ページ  残り約 1 分",
+       "120/352 ページ  残り約 1 分"},
+      // Where the name would keep nothing beside the cut, the progress goes.
+      {"/home/user/reports/a.pdf", 30, "[3/20] .../user/reports/a.pdf",
+       "120/352 ページ  残り約 1 分"},
+      {"in/a.pdf", 44, "[3/20] in/a.pdf", "120/352 ページ  残り約 1 分"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cases[" << (&c - &cases[0]) << "]");
-    EXPECT_EQ(StatusText(2, 20, c.name, c.columns), c.shown) << c.name << " in " << c.columns;
+    EXPECT_EQ(StatusText(2, 20, c.name, c.columns, c.progress), c.shown)
+        << c.name << " in " << c.columns;
   }
   std::setlocale(LC_ALL, saved.c_str());
 }

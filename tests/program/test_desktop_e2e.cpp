@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "app/dialog_templates.h"
+#include "app/progress_window.h"
 #include "app/settings_dialog.h"
 #include "tests/support/background.h"
+#include "tests/support/bar_picture.h"
 #include "tests/support/dialog_geometry.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/screen.h"
@@ -245,6 +247,150 @@ TEST_F(Desktop, AMessageBoxDuringTheBatchStandsAboveTheProgressNotice) {
   ASSERT_FALSE(quiet_box.empty()) << ReadFile(Output());
   screen_.Key(quiet_box, "Return");
   EXPECT_EQ(quiet->Wait(10000), 3) << ReadFile(Output());
+}
+
+// The program's visible windows other than those named, waiting up to ten
+// seconds for one; "" when none shows.
+std::string OtherVisibleWindow(const std::string& display, pid_t pid,
+                               const std::vector<std::string>& known = {}) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::istringstream windows(
+        testing::RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
+                            {{"DISPLAY", display}})
+            .standard_output);
+    for (std::string window; windows >> window;) {
+      if (std::find(known.begin(), known.end(), window) == known.end()) return window;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+// The pages a run has written so far into the staging folders next to the
+// inputs, which the batch publishes only once a run is done.
+int StagedPages(const std::string& folder) {
+  int pages = 0;
+  std::error_code error;
+  for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+    const std::string path = entry->path().string();
+    if (path.find("/.pagelark-") != std::string::npos && entry->path().extension() == ".jpg") {
+      ++pages;
+    }
+  }
+  return pages;
+}
+
+// Waits, up to a minute, until the staging folders hold that many pages.
+bool WaitForStagedPages(const std::string& folder, int pages) {
+  for (int attempt = 0; attempt < 1200; ++attempt) {
+    if (StagedPages(folder) >= pages) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A control of the notice as it shows on the screen.
+testing::PictureArea ShownArea(const testing::WindowGeometry& notice, int control_id) {
+  const testing::Box box = testing::ControlBox(ProgressTemplate(), control_id);
+  return {notice.x + box.x, notice.y + box.y, box.width, box.height};
+}
+
+// Early, midway and near the end of a long batch the notice is pictured;
+// its bar's filled part grows from one picture to the next, short of full,
+// and its counts change. The batch then ends as it would have.
+TEST_F(Desktop, TheNoticeShowsTheBatchMovingOn) {
+  WriteFile(dir_ / "in/long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 150\npdf-pages 60\n");
+  WriteFile(dir_ / "in/b.ps", "%!PS\n#!fake-gs\npages 1\n");
+  auto program =
+      Start({"-JOBS", "1", dir_ / "in/a.pdf", dir_ / "in/long.pdf", dir_ / "in/b.ps"}, OnScreen());
+  const std::string notice = OtherVisibleWindow(display_.display(), program->pid());
+  ASSERT_FALSE(notice.empty()) << ReadFile(Output());
+  struct Stage {
+    const char* name;
+    int pages;
+  } stages[] = {{"notice-early", 4}, {"notice-midway", 30}, {"notice-late", 54}};
+  std::vector<std::string> pictures;
+  std::vector<int> filled;
+  testing::PictureArea bar, counts;
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    ASSERT_TRUE(WaitForStagedPages(dir_ / "in", stage.pages)) << ReadFile(Output());
+    // The page lines reach the notice within a pump or two.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const testing::WindowGeometry geometry = screen_.Geometry(notice);
+    bar = ShownArea(geometry, ProgressWindow::kProgressBar);
+    counts = ShownArea(geometry, ProgressWindow::kCounts);
+    pictures.push_back(screen_.Grab(stage.name));
+    ASSERT_FALSE(pictures.back().empty());
+    filled.push_back(testing::FilledLength(pictures.back(), bar));
+    ASSERT_GE(filled.back(), 0);
+  }
+  EXPECT_GT(filled[0], 0) << "a third of an input done, and one whole one";
+  EXPECT_LT(filled[0], filled[1]);
+  EXPECT_LT(filled[1], filled[2]);
+  EXPECT_LT(filled[2], bar.width - 8) << "full only when the batch is done";
+  EXPECT_GT(testing::DifferingPixels(pictures[0], pictures[1], counts), 0);
+  EXPECT_GT(testing::DifferingPixels(pictures[1], pictures[2], counts), 0);
+  EXPECT_EQ(program->Wait(60000), 0) << ReadFile(Output());
+  EXPECT_TRUE(Exists(dir_ / "in/long_060.jpg"));
+  EXPECT_TRUE(Exists(dir_ / "in/b_001.jpg"));
+}
+
+// The notice's one button stops the batch as a request to end it would,
+// but the report opens, since the person is there to read it: the run
+// under way ends and nothing of it is published, its staging folder goes,
+// the inputs ended or not started get their blocks, the finished ones keep
+// theirs, the log has them all, and the exit code is 3.
+TEST_F(Desktop, TheNoticesButtonStopsTheBatchAndTheReportOpens) {
+  WriteFile(dir_ / "in/long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 200\npdf-pages 100\n");
+  WriteFile(dir_ / "in/later.pdf", "#!fake-gs\npages 1\n");
+  auto program = Start({"-JOBS", "1", "-LOG", dir_ / "run.log", dir_ / "in/warns.pdf",
+                        dir_ / "in/long.pdf", dir_ / "in/later.pdf"},
+                       OnScreen());
+  const std::string notice = OtherVisibleWindow(display_.display(), program->pid());
+  ASSERT_FALSE(notice.empty()) << ReadFile(Output());
+  ASSERT_TRUE(WaitForStagedPages(dir_ / "in", 3)) << ReadFile(Output());
+  const testing::Point stop =
+      testing::ControlCentre(ProgressTemplate(), ProgressWindow::kStopButton);
+  screen_.Click(notice, stop.x, stop.y);
+  const std::string report = screen_.FindWindow(kReportTitle);
+  ASSERT_FALSE(report.empty()) << ReadFile(Output());
+  EXPECT_FALSE(screen_.Grab("report-after-stop").empty());
+  screen_.Key(report, "Return");
+  EXPECT_EQ(program->Wait(20000), 3) << ReadFile(Output());
+
+  const std::string log = ReadFile(dir_ / "run.log");
+  const std::string ended = " の変換中にエラーメッセージが出力されました\r\n" +
+                            std::string(80, '-') + "\r\n変換を中断しました\r\n";
+  EXPECT_THAT(log, ::testing::HasSubstr(dir_ / "in/warns.pdf" +
+                                        " の変換中に警告メッセージが出力されました\r\n"))
+      << log;
+  EXPECT_THAT(log, ::testing::HasSubstr(dir_ / "in/long.pdf" + ended)) << log;
+  EXPECT_THAT(log, ::testing::HasSubstr(dir_ / "in/later.pdf" + ended)) << log;
+  EXPECT_THAT(testing::ListFolder(dir_ / "in"),
+              ::testing::UnorderedElementsAre("a.pdf", "warns.pdf", "warns_001.jpg", "long.pdf",
+                                              "later.pdf"))
+      << "nothing of the ended runs, and no staging folder";
+  EXPECT_FALSE(Exists(WorkFolder()));
+}
+
+// Under -QUIET no window shows at all, however long the batch.
+TEST_F(Desktop, QuietShowsNothingWhileTheBatchRuns) {
+  WriteFile(dir_ / "in/long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 100\npdf-pages 20\n");
+  auto program = Start({"-QUIET", "-JOBS", "1", dir_ / "in/long.pdf"}, OnScreen());
+  bool shown = false;
+  int exit_code = -1;
+  for (int attempt = 0; attempt < 1200 && (exit_code = program->Wait(0)) == -1; ++attempt) {
+    shown = shown || !testing::RunProgram({"xdotool", "search", "--onlyvisible", "--pid",
+                                           std::to_string(program->pid())},
+                                          {{"DISPLAY", display_.display()}})
+                          .standard_output.empty();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(exit_code, 0) << ReadFile(Output());
+  EXPECT_TRUE(Exists(dir_ / "in/long_020.jpg"));
 }
 
 // A request to end the program while the report is up closes it, writes

@@ -172,6 +172,61 @@ TEST_F(Program, ATerminalShowsWhichInputOfHowManyConverts) {
   }
 }
 
+// The pages done of a PDF whose count Ghostscript announced, then the time
+// left once there is enough to judge, follow the name on the status line;
+// they only rise, and the line ends with the batch done. QUIET shows none.
+TEST_F(Program, ATerminalShowsHowFarTheBatchHasGot) {
+  const std::string fake = InstallStandIn("fake");
+  testing::WriteFile(dir_ / "in/long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 100\npdf-pages 40\n");
+  testing::WriteFile(dir_ / "in/b.pdf", "#!fake-gs\npages 1\n");
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    testing::PseudoTerminal terminal(100);
+    ASSERT_TRUE(terminal.ok());
+    Variables environment = Environment(fake + "/bin");
+    environment.push_back({"LC_ALL", "C.UTF-8"});  // the columns of the Japanese words
+    // One run after another: the long PDF's pages in one run, long enough
+    // for the time left to be judged.
+    testing::StartSetup setup({"/usr/bin/env", "-C", dir_.path(), PAGELARK_PROGRAM_PATH, "-JOBS",
+                               "1", "in/long.pdf", "in/b.pdf"},
+                              environment);
+    if (quiet) setup.arguments.push_back("-QUIET");
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    setup.standard_input = null;
+    setup.standard_output = null;
+    setup.standard_error = terminal.terminal();
+    const int pid = testing::StartProcess(setup);
+    close(null);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string shown = terminal.ReadAll();
+    if (quiet) {
+      EXPECT_EQ(shown, "");
+      continue;
+    }
+    EXPECT_EQ(shown.rfind("Pagelark: 現在変換作業中です...\n[1/2] in/long.pdf", 0), 0u) << shown;
+    const std::string done = "\r\x1b[K[2/2] in/b.pdf  40/40 ページ\n";
+    ASSERT_GE(shown.size(), done.size());
+    EXPECT_EQ(shown.substr(shown.size() - done.size()), done) << shown;
+    // Every rewrite of the line, in order: the pages never go back.
+    std::vector<int> pages;
+    const std::string line = "\r\x1b[K[1/2] in/long.pdf  ";
+    for (std::size_t at = shown.find(line); at != std::string::npos;
+         at = shown.find(line, at + 1)) {
+      pages.push_back(std::atoi(shown.c_str() + at + line.size()));
+      const std::string of_all = "/40 ページ";
+      EXPECT_EQ(shown.compare(shown.find('/', at + line.size()), of_all.size(), of_all), 0)
+          << shown.substr(at);
+    }
+    EXPECT_GE(pages.size(), 3u) << shown;
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end())) << shown;
+    EXPECT_THAT(shown, ::testing::HasSubstr(" ページ  残り")) << "the time left, once judged";
+    EXPECT_TRUE(Exists(dir_ / "in/long_040.jpg"));
+  }
+}
+
 TEST_F(Program, NoGhostscriptGivesTheMissingMessageTheDownloadPageAndOne) {
   testing::MakeDirs(dir_ / "emptybin");
   for (const std::vector<std::string>& arguments :

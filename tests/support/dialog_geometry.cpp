@@ -7,7 +7,7 @@
 
 namespace pagelark::testing {
 
-Point ControlCentre(const DialogTemplate& t, int control_id) {
+Box ControlBox(const DialogTemplate& t, int control_id) {
   // Fonts need an application; one that shows nothing is enough to measure.
   static int argc = 3;
   static char name[] = "measure", option[] = "-platform", platform[] = "offscreen";
@@ -19,7 +19,13 @@ Point ControlCentre(const DialogTemplate& t, int control_id) {
   const ControlTemplate* control = t.Control(control_id);
   if (control == nullptr) return {};
   const QRect rect = units.Rect(control->x, control->y, control->width, control->height);
-  return {rect.center().x(), rect.center().y()};
+  return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+Point ControlCentre(const DialogTemplate& t, int control_id) {
+  const Box box = ControlBox(t, control_id);
+  const QPoint centre = QRect(box.x, box.y, box.width, box.height).center();
+  return {centre.x(), centre.y()};
 }
 
 }  // namespace pagelark::testing

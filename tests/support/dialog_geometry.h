@@ -11,6 +11,11 @@ struct Point {
   int x = 0, y = 0;
 };
 
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 Point ControlCentre(const DialogTemplate& dialog_template, int control_id);
+Box ControlBox(const DialogTemplate& dialog_template, int control_id);
 
 }  // namespace pagelark::testing

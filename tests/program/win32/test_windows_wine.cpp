@@ -4,7 +4,11 @@
 // window is saved as a picture in the build's screenshots folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/program/win32/program_wine_fixture.h"
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 namespace pagelark::testing::win32 {
 namespace {
@@ -17,6 +21,9 @@ constexpr int kFolderField = 1002;
 constexpr int kSpecifiedFolderButton = 1005;
 constexpr int kBrowseButton = 1006;
 constexpr int kReportField = 1007;
+constexpr int kProgressBar = 1008;
+constexpr int kCounts = 1009;
+constexpr int kStopButton = 1010;
 
 std::wstring ControlText(HWND dialog, int id) {
   wchar_t text[4096] = {};
@@ -146,12 +153,27 @@ TEST_F(PagelarkWindows, ProgressNoticeWhileConvertingThenTheReport) {
   EXPECT_EQ(rect.left, (1280 - (rect.right - rect.left)) / 2);
   EXPECT_EQ(rect.top, (1024 - (rect.bottom - rect.top)) / 2);
   EXPECT_TRUE(GetWindowLongW(notice, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  // The stop button is no default button and holds no focus that a key
+  // would press it by.
+  HWND stop = GetDlgItem(notice, kStopButton);
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(ControlText(notice, kStopButton), L"中止");
+  EXPECT_EQ(GetWindowLongW(stop, GWL_STYLE) & (BS_TYPEMASK | WS_TABSTOP), BS_PUSHBUTTON);
+  GUITHREADINFO thread = {sizeof thread};
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(notice, nullptr), &thread));
+  EXPECT_NE(thread.hwndFocus, stop);
   // A close request, Enter and Esc change nothing: only the batch removes it.
   PostMessageW(notice, WM_CLOSE, 0, 0);
   PostMessageW(notice, WM_COMMAND, IDOK, 0);
   PostMessageW(notice, WM_COMMAND, IDCANCEL, 0);
+  for (UINT key : {VK_RETURN, VK_ESCAPE, VK_SPACE}) {
+    HWND focused = thread.hwndFocus != nullptr ? thread.hwndFocus : notice;
+    PostMessageW(focused, WM_KEYDOWN, key, 0);
+    PostMessageW(focused, WM_KEYUP, key, 0xC0000001);
+  }
   Sleep(700);
   EXPECT_TRUE(IsWindowVisible(notice)) << "the notice closed during the batch";
+  EXPECT_TRUE(IsWindowEnabled(stop)) << "no key pressed the stop button";
 
   HWND report = Shown(process, "Pagelark - 変換中にエラーが発生しました");
   ASSERT_NE(report, nullptr) << "no report";
@@ -163,6 +185,97 @@ TEST_F(PagelarkWindows, ProgressNoticeWhileConvertingThenTheReport) {
   EXPECT_NE(text.find("Warning: one odd thing\r\n"), std::string::npos) << text;
   Click(report, IDOK);
   EXPECT_EQ(Finish(process), 0u);
+}
+
+// The progress bar's position, read from the control by its own message.
+int BarPosition(HWND notice) {
+  return static_cast<int>(SendDlgItemMessageW(notice, kProgressBar, PBM_GETPOS, 0, 0));
+}
+
+// Waits, up to a minute, until the bar reaches at least position, checking
+// on the way that it never goes back and is never full while the notice is
+// up; false when it does not get there.
+bool WaitForBar(HWND notice, int position, int& last) {
+  for (int attempt = 0; attempt < 1200 && IsWindow(notice); ++attempt) {
+    const int now = BarPosition(notice);
+    EXPECT_GE(now, last) << "the bar went back";
+    EXPECT_LT(now, 1000) << "full before the batch is done";
+    last = std::max(last, now);
+    if (now >= position) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Early, midway and near the end of a long batch: the bar (its range the
+// program's thousandths) moves on, never back, and the counts with it.
+TEST_F(PagelarkWindows, ProgressNoticeShowsTheBatchMovingOn) {
+  WriteFile(dir_ / L"in\\long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 150\npdf-pages 60\n");
+  Input(L"b.ps", "pages 1");
+  HANDLE process = Start({L"-JOBS", L"1", L"long.pdf", L"b.ps"});
+  ASSERT_NE(process, nullptr);
+  HWND notice = Shown(process, "", "現在変換作業中です...");
+  ASSERT_NE(notice, nullptr) << "no progress notice";
+  EXPECT_EQ(SendDlgItemMessageW(notice, kProgressBar, PBM_GETRANGE, FALSE, 0), 1000);
+  struct Stage {
+    const wchar_t* picture;
+    int position;  // long.pdf is half the batch: 60 pages to 500
+  } stages[] = {{L"wine-notice-early.png", 30},
+                {L"wine-notice-midway.png", 250},
+                {L"wine-notice-late.png", 450}};
+  std::vector<std::wstring> counts;
+  int last = 0;
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.position);
+    ASSERT_TRUE(WaitForBar(notice, stage.position, last));
+    counts.push_back(ControlText(notice, kCounts));
+    Sleep(300);  // painted
+    EXPECT_TRUE(SaveWindowPicture(notice, Screenshot(stage.picture)));
+  }
+  EXPECT_EQ(counts[0].rfind(L"0 / 2 ファイル　", 0), 0u) << Utf8(counts[0]);
+  EXPECT_NE(counts[0].find(L" / 60 ページ"), std::wstring::npos) << Utf8(counts[0]);
+  EXPECT_NE(counts[0], counts[1]);
+  EXPECT_NE(counts[1], counts[2]);
+  EXPECT_EQ(Finish(process, 60000), 0u);
+  EXPECT_TRUE(Exists(In(L"long_060.jpg")));
+}
+
+// The stop button ends the batch as Ctrl+C would, and the report opens: the
+// run under way ends, nothing of it is published and its staging folder
+// goes, the inputs ended or not started get their blocks, the log has
+// every block, and the exit code is 3.
+TEST_F(PagelarkWindows, TheNoticesButtonStopsTheBatchAndTheReportOpens) {
+  Input(L"warns.pdf", "stderr Warning: one odd thing\\n\npages 1");
+  WriteFile(dir_ / L"in\\long.pdf", "%PDF-1.4\n#!fake-gs\npage-ms 200\npdf-pages 100\n");
+  Input(L"later.pdf", "pages 1");
+  HANDLE process =
+      Start({L"-JOBS", L"1", L"-LOG", L"run.log", L"warns.pdf", L"long.pdf", L"later.pdf"});
+  ASSERT_NE(process, nullptr);
+  HWND notice = Shown(process, "", "現在変換作業中です...");
+  ASSERT_NE(notice, nullptr) << "no progress notice";
+  int last = 0;
+  ASSERT_TRUE(WaitForBar(notice, 340, last)) << "the long run under way";
+  Click(notice, kStopButton);
+  HWND report = Shown(process, "Pagelark - 変換中にエラーが発生しました");
+  ASSERT_NE(report, nullptr) << "no report";
+  EXPECT_TRUE(SaveWindowPicture(report, Screenshot(L"wine-report-after-stop.png")));
+  const std::string ended = " の変換中にエラーメッセージが出力されました\r\n" +
+                            std::string(80, '-') + "\r\n変換を中断しました\r\n";
+  const std::string text = Utf8(ControlText(report, kReportField));
+  EXPECT_NE(text.find("long.pdf" + ended), std::string::npos) << text;
+  Click(report, IDOK);
+  EXPECT_EQ(Finish(process), 3u);
+
+  const std::string log = FromSystem(ReadFile(In(L"run.log")));
+  EXPECT_NE(log.find("warns.pdf の変換中に警告メッセージが出力されました\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("long.pdf" + ended), std::string::npos) << log;
+  EXPECT_NE(log.find("later.pdf" + ended), std::string::npos) << log;
+  std::vector<std::wstring> names = ListFolder(dir_ / L"in");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"later.pdf", L"long.pdf", L"run.log", L"warns.pdf",
+                                              L"warns_001.jpg"}))
+      << "nothing of the ended runs, and no staging folder";
 }
 
 }  // namespace
