@@ -229,9 +229,11 @@ TEST_F(StandInBatch, SkippedInputsAreReportedUnderNoWarnTooAndDoNotFailTheBatch)
                        Block("gone.pdf", kError, missing) + Block("a folder", kError, missing));
 }
 
-TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothing) {
+TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothingButIsSaid) {
   const std::string input = Input("w.pdf", "stderr w\\n\npages 1");
-  EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-LOG", "run.log", input}, gs_)).succeeded);
+  const BatchResult logged = Convert(MakeJob({"-QUIET", "-LOG", "run.log", input}, gs_));
+  EXPECT_TRUE(logged.succeeded);
+  EXPECT_EQ(logged.log_failure, "");
   EXPECT_TRUE(Convert(MakeJob({"-LOG", "run.log", "-QUIET", input}, gs_)).succeeded);
   const std::string block = Block(input, kWarning, "w\n");
   EXPECT_EQ(Log(), "-QUIET -LOG run.log " + input + "\r\n" + block + "-LOG run.log -QUIET " +
@@ -239,7 +241,10 @@ TEST_F(StandInBatch, LogRecordsAppendInRunOrderAndAnUnopenableLogChangesNothing)
 
   testing::MakeDirs(dir_ / "log folder");
   for (const char* log : {"log folder", "missing/folder/run.log"}) {
-    EXPECT_TRUE(Convert(MakeJob({"-QUIET", "-LOG", log, input}, gs_)).succeeded) << log;
+    const BatchResult unlogged = Convert(MakeJob({"-QUIET", "-LOG", log, input}, gs_));
+    EXPECT_TRUE(unlogged.succeeded) << log;
+    // The result is the batch's; that the record is not there is said.
+    EXPECT_THAT(unlogged.log_failure, ::testing::HasSubstr(log)) << log;
     EXPECT_TRUE(testing::ListFolder(dir_ / "log folder").empty());
     EXPECT_FALSE(testing::Exists(dir_ / "missing"));
   }

@@ -128,6 +128,25 @@ TEST_F(Program, EveryFileConvertedIsSuccessAndOneFailureIsThree) {
   EXPECT_FALSE(Exists(WorkFolder()));
 }
 
+// A log record asked for that cannot be written is said on standard error;
+// the exit code is the batch's.
+TEST_F(Program, ALogThatCannotBeWrittenIsSaidOnStandardError) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "needs Ghostscript";
+  testing::MakeDirs(dir_ / "a folder");
+  for (const std::string& log : {dir_ / "a folder", dir_ / "no/such/folder/run.log"}) {
+    SCOPED_TRACE(log);
+    const testing::Finished finished =
+        Run({"-QUIET", "-DPI", "20", "-LOG", log, dir_ / "in/sample.pdf"});
+    EXPECT_EQ(finished.exit_code, 0);
+    EXPECT_THAT(finished.standard_error,
+                ::testing::HasSubstr("pagelark: ログに記録を書き込めませんでした: "));
+    EXPECT_THAT(finished.standard_error, ::testing::HasSubstr(log));
+  }
+  EXPECT_EQ(Run({"-QUIET", "-DPI", "20", "-LOG", dir_ / "run.log", dir_ / "in/sample.pdf"})
+                .standard_error,
+            "");
+}
+
 // Standard error on a terminal shows which input of how many converts, on
 // one line rewritten in place, whether or not standard output is that
 // terminal too; QUIET shows nothing. (Not a terminal: the other tests see
