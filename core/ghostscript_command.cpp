@@ -96,6 +96,12 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
   if (first_name.size() > MaxNameLength(paths.style)) {
     return Status::Error(TooLong("出力ファイル名", first_name.size(), MaxNameLength(paths.style)));
   }
+  // A verbatim Windows path (\\?\) keeps "/" in its last name: no file can
+  // have such a name, and in the output folder it would be a separator.
+  const std::string_view separators = paths.style == PathStyle::Windows ? "/\\" : "/";
+  if (command.base_name.find_first_of(separators) != std::string::npos) {
+    return Status::Error("出力ファイル名に区切りの文字があります: " + command.PageName(1));
+  }
 
   command.arguments = {
       folders.program,

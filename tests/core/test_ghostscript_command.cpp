@@ -166,6 +166,23 @@ TEST(GhostscriptCommand, NamesOverThePathLimitsAreRefusedWithTheReason) {
             limit);
 }
 
+// A verbatim Windows path keeps "/" in its last name, which in the output
+// folder would be a separator: such an image name is refused, never written
+// somewhere else.
+TEST(GhostscriptCommand, AnImageNameWithASeparatorInItIsRefused) {
+  for (const char* output : {"-", "D:\\img"}) {
+    SCOPED_TRACE(output);
+    const auto command =
+        BuildGhostscriptCommand(OptionsWith(output, 2), kWindowsFolders, "\\\\?\\C:\\in\\a/b.pdf",
+                                kChildInput, kWindowsCwd);
+    ASSERT_FALSE(command.ok());
+    EXPECT_THAT(command.reason(), ::testing::HasSubstr("区切りの文字"));
+  }
+  EXPECT_TRUE(BuildGhostscriptCommand(OptionsWith("-", 2), kWindowsFolders, "\\\\?\\C:\\in\\ab.pdf",
+                                      kChildInput, kWindowsCwd)
+                  .ok());
+}
+
 // Ghostscript never sees these names, so bytes that are not UTF-8 are
 // names like others.
 TEST(GhostscriptCommand, NamesThatAreNotUtf8AreNamesLikeOthers) {
