@@ -98,9 +98,12 @@ Result<GhostscriptCommand> BuildGhostscriptCommand(const ConversionOptions& opti
   }
   // A verbatim Windows path (\\?\) keeps "/" in its last name: no file can
   // have such a name, and in the output folder it would be a separator.
-  const std::string_view separators = paths.style == PathStyle::Windows ? "/\\" : "/";
-  if (command.base_name.find_first_of(separators) != std::string::npos) {
-    return Status::Error("出力ファイル名に区切りの文字があります: " + command.PageName(1));
+  // Read by characters of the code page: in Shift_JIS a character's second
+  // byte can be the backslash's ("表" is 0x95 0x5C).
+  for (std::size_t at = 0; at < command.base_name.size(); ++at) {
+    if (IsSeparatorAt(paths.style, command.base_name, at)) {
+      return Status::Error("出力ファイル名に区切りの文字があります: " + command.PageName(1));
+    }
   }
 
   command.arguments = {

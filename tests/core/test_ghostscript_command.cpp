@@ -181,6 +181,14 @@ TEST(GhostscriptCommand, AnImageNameWithASeparatorInItIsRefused) {
   EXPECT_TRUE(BuildGhostscriptCommand(OptionsWith("-", 2), kWindowsFolders, "\\\\?\\C:\\in\\ab.pdf",
                                       kChildInput, kWindowsCwd)
                   .ok());
+  // In Shift_JIS the second byte of "表" is the backslash's: part of the
+  // character, not a separator.
+  SetWindowsPathCodePage(CodePage::kShiftJis);
+  const auto japanese = BuildGhostscriptCommand(OptionsWith("D:\\img", 2), kWindowsFolders,
+                                                "C:\\in\\\x95\x5C.pdf", kChildInput, kWindowsCwd);
+  SetWindowsPathCodePage(CodePage::kSingleByte);
+  ASSERT_TRUE(japanese.ok()) << japanese.reason();
+  EXPECT_EQ(japanese->base_name, "\x95\x5C");
 }
 
 // Ghostscript never sees these names, so bytes that are not UTF-8 are
