@@ -415,22 +415,35 @@ TEST_F(Locate, FontMapIsTheSourceFollowedByTheBlockReplacedEachRun) {
   }
 }
 
-// The lookup on a file system held in memory, without any process or disk:
-// an installation found on PATH, and a font map that cannot be written.
-TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) {
-  testing::MemoryFileSystem files;
-  files.Put("/opt/gs/bin/gs", "");
-  files.executables.insert("/opt/gs/bin/gs");
-  files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", "% the map\n");
-  ASSERT_TRUE(files.CreateDirectories("/run/user/7").ok());
-  ASSERT_TRUE(files.CreateDirectories("/usr/share/fonts").ok());
-  testing::MapEnvironment environment;
-  environment.variables = {{"PATH", "/usr/bin:/opt/gs/bin"}, {"XDG_RUNTIME_DIR", "/run/user/7"}};
-  const PosixPlaces places(environment, files, "/etc");
-  FileRegistry registry(files, "/home/u/settings.reg", "/etc/pagelark/machine.reg",
-                        places.DiscoverGhostscript());
+// The lookup on a file system held in memory, without any process or disk.
+// A Ghostscript found on the PATH of an in-memory machine, with a runtime folder
+// for the work folder and a fonts folder.
+class LocateInMemory : public ::testing::Test {
+ protected:
+  LocateInMemory() {
+    files.Put("/opt/gs/bin/gs", "");
+    files.executables.insert("/opt/gs/bin/gs");
+    EXPECT_TRUE(files.CreateDirectories("/run/user/7").ok());
+    EXPECT_TRUE(files.CreateDirectories("/usr/share/fonts").ok());
+    environment.variables = {{"PATH", "/usr/bin:/opt/gs/bin"}, {"XDG_RUNTIME_DIR", "/run/user/7"}};
+  }
 
-  Result<GhostscriptSetup, LookupFailure> setup = LocateGhostscript({files, registry, places});
+  // The places and the registry see the files as the test has left them.
+  Result<GhostscriptSetup, LookupFailure> Locate(const InstalledFonts* fonts = nullptr) {
+    const PosixPlaces places(environment, files, "/etc");
+    FileRegistry registry(files, "/home/u/settings.reg", "/etc/pagelark/machine.reg",
+                          places.DiscoverGhostscript());
+    return LocateGhostscript({files, registry, places, fonts});
+  }
+
+  testing::MemoryFileSystem files;
+  testing::MapEnvironment environment;
+};
+
+TEST_F(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) {
+  files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", "% the map\n");
+
+  Result<GhostscriptSetup, LookupFailure> setup = Locate();
   ASSERT_TRUE(setup.ok()) << setup.reason();
   EXPECT_EQ(setup->program, "/opt/gs/bin/gs");
   EXPECT_EQ(setup->version, "10.01");
@@ -440,7 +453,7 @@ TEST(LocateInMemory, FindsThePathInstallationAndFailsWhenTheMapCannotBeWritten) 
   EXPECT_FALSE(files.Exists("/run/user/7/pagelark/Pagelark"));
 
   files.failing.insert("/run/user/7/pagelark/Pagelark/cidfmap");
-  setup = LocateGhostscript({files, registry, places});
+  setup = Locate();
   ASSERT_FALSE(setup.ok());
   EXPECT_EQ(setup.status().problem, LookupProblem::kNoWorkFolder);
   EXPECT_EQ(setup.reason().rfind(
@@ -464,26 +477,15 @@ class FakeFonts : public InstalledFonts {
   mutable std::vector<std::string> asked;
 };
 
-TEST(LocateInMemory, TheJapaneseNamesTheMapLacksGetTheInstalledFonts) {
-  testing::MemoryFileSystem files;
-  files.Put("/opt/gs/bin/gs", "");
-  files.executables.insert("/opt/gs/bin/gs");
+TEST_F(LocateInMemory, TheJapaneseNamesTheMapLacksGetTheInstalledFonts) {
   // The map defines MS-Gothic itself, as a user may have made it.
   const std::string own = "/MS-Gothic << /FileType /TrueType /Path (/own/gothic.ttf) >> ;";
   files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", own);
-  ASSERT_TRUE(files.CreateDirectories("/run/user/7").ok());
-  ASSERT_TRUE(files.CreateDirectories("/usr/share/fonts").ok());
-  testing::MapEnvironment environment;
-  environment.variables = {{"PATH", "/usr/bin:/opt/gs/bin"}, {"XDG_RUNTIME_DIR", "/run/user/7"}};
-  const PosixPlaces places(environment, files, "/etc");
-  FileRegistry registry(files, "/home/u/settings.reg", "/etc/pagelark/machine.reg",
-                        places.DiscoverGhostscript());
   FakeFonts fonts;
   fonts.fonts["MS Mincho"] = {"/fonts/IPA (Mincho).ttc", 2, "IPAMincho"};
   fonts.fonts["MS PMincho"] = {"/fonts/ipamp.ttf", 0, "IPAPMincho"};
 
-  Result<GhostscriptSetup, LookupFailure> setup =
-      LocateGhostscript({files, registry, places, &fonts});
+  Result<GhostscriptSetup, LookupFailure> setup = Locate(&fonts);
   ASSERT_TRUE(setup.ok()) << setup.reason();
   EXPECT_EQ(fonts.asked, (std::vector<std::string>{"MS Mincho,serif:ja", "MS PMincho,serif:ja",
                                                    "MS PGothic,sans-serif:ja"}));
