@@ -128,8 +128,12 @@ TEST_F(Faults, LogOnAFullDiskKeepsEveryEarlierRecordWhole) {
   EXPECT_EQ(finished.exit_code, 0) << "the log does not change the result";
   EXPECT_EQ(ReadFile(dir_ / "run.log"), earlier) << "no half record";
   EXPECT_TRUE(Exists(dir_ / "in/warns_001.jpg"));
+  const std::string said = "pagelark: ログに記録を書き込めませんでした: ";
+  EXPECT_NE(finished.standard_error.find(said), std::string::npos) << finished.standard_error;
   // A device that is always full.
-  EXPECT_EQ(Run({"-QUIET", "-LOG", "/dev/full", input}, gs + "/bin").exit_code, 0);
+  const testing::Finished on_full = Run({"-QUIET", "-LOG", "/dev/full", input}, gs + "/bin");
+  EXPECT_EQ(on_full.exit_code, 0);
+  EXPECT_NE(on_full.standard_error.find(said), std::string::npos) << on_full.standard_error;
 }
 
 // A log, and the output, on a file system whose flock fails as one without

@@ -110,7 +110,7 @@ TEST_F(PagelarkExe, SlashesAndMixedSeparatorsMeanWhatBackslashesMean) {
 // A network share written with "/" where Windows takes one: the images
 // beside the input on the share, in an -OUTPUT folder there, and in the
 // stored folder written "//localhost/...". (On the command line an
-// argument that begins with "/" is an option, as the design has it.)
+// argument that begins with "/" is an option, as one beginning with "-" is.)
 TEST_F(PagelarkExe, NetworkPathsWithSlashes) {
   MakeDirs(dir_ / L"shared");
   const std::wstring share = MapShare(dir_ / L"shared", L"pagelark");
