@@ -50,10 +50,6 @@ struct GhostscriptCommand {
   // The name Ghostscript writes its page (1 for its first) under, in the
   // staging folder.
   std::string StagedPage(int page) const;
-  // How many pages this run is to write of a document of document_pages.
-  int PageCount(int document_pages) const {
-    return (last_page > 0 ? last_page : document_pages) - first_page + 1;
-  }
 };
 
 // The same run over pages first to last (0: to the end) only, its pages

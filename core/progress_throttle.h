@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace pagelark {
 
@@ -11,7 +12,7 @@ inline constexpr std::chrono::milliseconds kProgressInterval{100};
 
 class ProgressThrottle {
  public:
-  explicit ProgressThrottle(const std::function<void(int, int)>& tell) : tell_(tell) {}
+  explicit ProgressThrottle(std::function<void(int, int)> tell) : tell_(std::move(tell)) {}
 
   // Tells known and done when they changed, unless it told too lately; a
   // new count is told at once.
@@ -26,7 +27,7 @@ class ProgressThrottle {
   }
 
  private:
-  const std::function<void(int, int)>& tell_;
+  std::function<void(int, int)> tell_;
   int known_ = 0;
   int done_ = 0;
   std::chrono::steady_clock::time_point told_at_{};

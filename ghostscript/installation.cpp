@@ -21,10 +21,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // empty when none does.
 std::string ReadFontmapGs(FileSystem& files, const Places& places, const std::string& folder,
                           const std::string& version) {
+  const PathStyle style = places.path_style();
   for (const std::string& candidate : places.FontMapCandidates(folder, version)) {
-    const std::size_t separator = candidate.find_last_of("/\\");
-    if (separator == std::string::npos) continue;
-    const std::string fontmap = candidate.substr(0, separator + 1) + "Fontmap.GS";
+    const std::string fontmap = JoinPath(style, FolderPart(style, candidate), "Fontmap.GS");
     if (!files.IsRegularFile(fontmap)) continue;
     Result<std::string> text = files.ReadFile(fontmap);
     if (text.ok()) return *text;

@@ -90,7 +90,7 @@ class TerminationWatch {
 // within its limit (MachineCapacity::open_files). At any moment the batch
 // holds per_output_folder for each output folder it holds, per_input for
 // each input from OpenForChild until its staging folder is removed,
-// per_child for each child that runs (a whole run, a range, a page count),
+// per_child for each child that runs (a whole run or a range),
 // and, for each thread that is starting a child or making, checking or
 // removing a staging folder, at most transient more.
 struct DescriptorCost {

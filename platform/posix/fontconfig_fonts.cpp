@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/path_rules.h"
 #include "platform/posix/unique_fd.h"
 
 namespace pagelark {
@@ -105,11 +106,6 @@ std::string EnvironmentStamp() {
   return stamp;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 struct FontconfigFonts::State {
@@ -186,7 +182,8 @@ struct FontconfigFonts::State {
     add_list(library.cache_dirs(config));
     const std::size_t listed = paths.size();
     // A new configuration file lands in one of these folders.
-    for (std::size_t i = 0; i < listed; ++i) paths.push_back(FolderOf(paths[i]));
+    for (std::size_t i = 0; i < listed; ++i)
+      paths.push_back(FolderPart(PathStyle::Posix, paths[i]));
     std::ostringstream text;
     text << kCacheHeader << "\n"
          << "env\t" << EnvironmentStamp() << "\n";
@@ -205,8 +202,8 @@ struct FontconfigFonts::State {
       text << "pick\t" << key << "\t" << font->path << "\t" << font->index << "\t" << font->family
            << "\n";
     }
-    const std::string folder = FolderOf(cache_file);
-    ::mkdir(FolderOf(folder).c_str(), 0700);
+    const std::string folder = FolderPart(PathStyle::Posix, cache_file);
+    ::mkdir(FolderPart(PathStyle::Posix, folder).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
     std::string temporary = cache_file + ".XXXXXX";
     UniqueFd fd(::mkstemp(temporary.data()));

@@ -22,6 +22,10 @@ namespace pagelark {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// How long a new folder's maker waits for its lock: a cleaner of this build
+// never locks an unmarked folder, but one of an older build may hold the
+// lock of any for a moment while it looks.
+constexpr std::chrono::milliseconds kLockWait{2000};
 // The mark (kMadeFolderMark) MakeLockedFolder writes inside each folder it
 // makes, through the folder's own descriptor, names the folder by device
 // and inode. Nobody but this user (or root) can write into a private
@@ -37,7 +41,6 @@ std::string Inside(const HeldFolder& folder, const std::string& name) {
   return folder.path() + (folder.path().empty() || folder.path().back() != '/' ? "/" : "") + name;
 }
 
-// Six characters that no guess finds: from the kernel's random source.
 // Six letters nobody can guess, or why the system gave none: getrandom,
 // else /dev/urandom (a kernel without getrandom), never waiting for ever.
 Result<std::string> RandomSuffix() {
@@ -211,9 +214,7 @@ Result<std::unique_ptr<HeldFolder>> PosixFileSystem::MakeLockedFolder(const Held
   // file system without locks it goes unlocked: the cleaner, which cannot
   // lock one there either, leaves every folder alone.
   Status made = Status::Ok();
-  // A cleaner of this build never locks an unmarked folder; one of an
-  // older build may hold the lock of any for a moment while it looks.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (!TryLock(held->fd())) {
     if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

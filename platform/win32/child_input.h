@@ -1,7 +1,7 @@
 // The input each child reads: a handle of its own on the file the program
 // opened. Children that inherit one handle share one file object and so one
-// file position; Ghostscripts reading one document at once (its page count,
-// its whole run, its page ranges) would read at each other's positions.
+// file position; Ghostscripts reading one document at once (its whole run
+// and its page ranges) would read at each other's positions.
 #pragma once
 
 #include <windows.h>

@@ -213,17 +213,23 @@ class Win32Key : public RegistryKey {
   std::vector<std::pair<std::string, RegValue>> pending_;
 };
 
+// An existing key, for reading, in that view; its subkeys open in it too.
+Result<RegistryKeyPtr> OpenForReading(RegRoot root, std::string_view path, REGSAM view) {
+  const std::optional<std::wstring> wide = SystemToWide(path);
+  if (!wide) {
+    return Status::NotFound(Utf8ToSystem("キーがありません: ") + std::string(path),
+                            ERROR_FILE_NOT_FOUND);
+  }
+  HKEY key = nullptr;
+  const LONG result = ::RegOpenKeyExW(RootKey(root), wide->c_str(), 0, KEY_READ | view, &key);
+  if (result != ERROR_SUCCESS) return KeyError(result, "キーを開けません", path);
+  return RegistryKeyPtr(new Win32Key(key, root, *wide, false, false, view));
+}
+
 }  // namespace
 
 Result<RegistryKeyPtr> Win32Registry::Open(RegRoot root, std::string_view path) {
-  const std::optional<std::wstring> wide = SystemToWide(path);
-  if (!wide)
-    return Status::NotFound(Utf8ToSystem("キーがありません: ") + std::string(path),
-                            ERROR_FILE_NOT_FOUND);
-  HKEY key = nullptr;
-  const LONG result = ::RegOpenKeyExW(RootKey(root), wide->c_str(), 0, KEY_READ | kView, &key);
-  if (result != ERROR_SUCCESS) return KeyError(result, "キーを開けません", path);
-  return RegistryKeyPtr(new Win32Key(key, root, *wide, false, false));
+  return OpenForReading(root, path, kView);
 }
 
 std::vector<RegView> Win32Registry::MachineViews() const {
@@ -241,17 +247,7 @@ std::vector<RegView> Win32Registry::MachineViews() const {
 }
 
 Result<RegistryKeyPtr> Win32Registry::OpenMachineKey(std::string_view path, RegView view) {
-  const std::optional<std::wstring> wide = SystemToWide(path);
-  if (!wide) {
-    return Status::NotFound(Utf8ToSystem("キーがありません: ") + std::string(path),
-                            ERROR_FILE_NOT_FOUND);
-  }
-  HKEY key = nullptr;
-  const LONG result =
-      ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide->c_str(), 0, KEY_READ | ViewFlag(view), &key);
-  if (result != ERROR_SUCCESS) return KeyError(result, "キーを開けません", path);
-  return RegistryKeyPtr(
-      new Win32Key(key, RegRoot::kLocalMachine, *wide, false, false, ViewFlag(view)));
+  return OpenForReading(RegRoot::kLocalMachine, path, ViewFlag(view));
 }
 
 Result<RegistryKeyPtr> Win32Registry::Create(RegRoot root, std::string_view path) {

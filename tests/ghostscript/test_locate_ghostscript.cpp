@@ -481,6 +481,9 @@ TEST_F(LocateInMemory, TheJapaneseNamesTheMapLacksGetTheInstalledFonts) {
   // The map defines MS-Gothic itself, as a user may have made it.
   const std::string own = "/MS-Gothic << /FileType /TrueType /Path (/own/gothic.ttf) >> ;";
   files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/cidfmap", own);
+  // The simple fonts' map beside it, which the runs' messages are judged by too.
+  files.Put("/opt/gs/share/ghostscript/10.01/Resource/Init/Fontmap.GS",
+            "/Helvetica /NimbusSans-Regular ;\n");
   FakeFonts fonts;
   fonts.fonts["MS Mincho"] = {"/fonts/IPA (Mincho).ttc", 2, "IPAMincho"};
   fonts.fonts["MS PMincho"] = {"/fonts/ipamp.ttf", 0, "IPAPMincho"};
@@ -500,6 +503,7 @@ TEST_F(LocateInMemory, TheJapaneseNamesTheMapLacksGetTheInstalledFonts) {
   // The runs' messages are judged by these maps.
   ASSERT_NE(setup->font_names, nullptr);
   EXPECT_EQ(setup->Folders().font_names, setup->font_names);
+  EXPECT_TRUE(setup->font_names->KnowsFontMap());
   EXPECT_TRUE(
       setup->font_names->IsOwnCidFontFile("\x82l\x82r\x96\xBE\x92\xA9", "/fonts/IPA (Mincho).ttc"));
   EXPECT_TRUE(RemoveWorkFolder(files, *setup).ok());

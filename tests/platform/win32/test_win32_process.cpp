@@ -254,8 +254,8 @@ TEST_F(ProcessForm, OpenedInputIsWhatTheChildReads) {
   EXPECT_EQ(Run(request).text.str(), "");
 }
 
-// Ghostscripts read one input at once (its page count, its whole run, its
-// page ranges): each child reads it whole from its start, at a position of
+// Ghostscripts read one input at once (its whole run and its page
+// ranges): each child reads it whole from its start, at a position of
 // its own, however the other child's reading goes.
 TEST_F(ProcessForm, ChildrenReadingOneOpenedInputAtOnceEachReadItWhole) {
   testing::win32::WinTempDir dir;
